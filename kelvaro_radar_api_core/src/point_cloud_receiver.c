@@ -1,6 +1,7 @@
 #include "kelvaro_radar_api_core/point_cloud_receiver.h"
 
 #include <errno.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "kelvaro_radar_api_core/diagnostics.h"
@@ -14,6 +15,13 @@ static const kelvaro_radar_point_cloud_packet_header* header_of(const void* pack
 
 static int slot_in_use(const kelvaro_radar_point_cloud* slot) {
     return slot->num_points_expected != 0;
+}
+
+/* Points are only ever stored below num_points_received, so clearing the header and those points
+ * leaves the whole slot zero without touching its 1.5 MiB. */
+static void free_slot(kelvaro_radar_point_cloud* slot) {
+    memset(slot->radar_points, 0, (size_t)slot->num_points_received * sizeof slot->radar_points[0]);
+    memset(slot, 0, offsetof(kelvaro_radar_point_cloud, radar_points));
 }
 
 static void reset_context(kelvaro_radar_point_cloud_api_context* context) {
@@ -121,7 +129,7 @@ void kelvaro_publish_radar_point_cloud(kelvaro_radar_point_cloud_api_context* co
                                            : &context->point_clouds_being_received[0];
     if (slot_in_use(other) && other->frame_index < cloud->frame_index) kelvaro_publish_radar_point_cloud(context, other);
     context->callback(cloud, context);
-    memset(cloud, 0, sizeof *cloud);
+    free_slot(cloud);
 }
 
 static void store_points(kelvaro_radar_point_cloud* slot, const uint8_t* wire, uint16_t count, int with_ground) {
