@@ -1,0 +1,208 @@
+// kelvaro_make_recording: writes a synthetic recording (raw frames, timestamps, optionally the
+// peak-value calibration file) with point targets for dsp_server to replay.
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame_synthesizer.h"
+#include "radar_layout.h"
+#include "recording_files.h"
+#include "scene_model.h"
+#include "target_spec.h"
+
+using namespace kelvaro::recording;
+
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fputs(
+        "usage: kelvaro_make_recording --output FILE.raw [options]\n"
+        "  -o, --output PATH          raw file to write; PATH with extension .timestamps gets the frame times\n"
+        "  -n, --frames N             frames to write (default 10)\n"
+        "      --range MODE           short, medium (default), long or ultra-long: chooses the range bin size\n"
+        "      --range-bin-size M     metres per range bin (overrides --range)\n"
+        "      --velocity-bin-size V  m/s per Doppler bin (default 0.0409)\n"
+        "      --range-corr M         metres dsp_server subtracts from ranges (default 0.175)\n"
+        "  -t, --target SPEC          range=M,vel=M/S,az=DEG,el=DEG,amp=COUNTS[,phase=RAD]; repeatable;\n"
+        "                             without any, a built-in scene of four targets\n"
+        "      --noise SIGMA          white noise per I and Q, ADC counts (default 10; 0 for none)\n"
+        "      --seed N               noise seed (default 1)\n"
+        "      --start-ns NS          time of the first frame, ns since the epoch (default now)\n"
+        "      --frame-period-ms MS   time between frames (default 100)\n"
+        "      --peakval PATH         also write the peak-value calibration file\n"
+        "      --channel-gain CH=RE,IM  complex gain of one channel in the raw data and the calibration file;\n"
+        "                             repeatable (default 1)\n"
+        "      --threads N            worker threads (default: up to 4)\n"
+        "  -h, --help                 this text\n",
+        out);
+}
+
+struct Options {
+    std::string output;
+    long frames = 10;
+    std::string range_mode = "medium";
+    std::optional<float> range_bin_size;
+    float velocity_bin_size = 0.0409f;
+    float range_corr = 0.175f;
+    std::vector<Target> targets;
+    double noise = 10;
+    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> start_ns;
+    double frame_period_ms = 100;
+    std::string peakval;
+    std::vector<std::complex<double>> gains;
+    unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+};
+
+double number(const char* text, const char* option) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*text == '\0' || *end != '\0') throw std::invalid_argument(std::string("bad value for ") + option + ": " + text);
+    return value;
+}
+
+unsigned long long wholeNumber(const char* text, const char* option) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || *text == '-')
+        throw std::invalid_argument(std::string("bad value for ") + option + ": " + text);
+    return value;
+}
+
+// Returns nothing when help was asked for.
+std::optional<Options> parseOptions(int argc, char** argv) {
+    enum { kRange = 256, kRangeBin, kVelocityBin, kRangeCorr, kNoise, kSeed, kStart, kPeriod, kPeakval, kGain, kThreads };
+    static const option kLong[] = {
+        {"output", required_argument, nullptr, 'o'},     {"frames", required_argument, nullptr, 'n'},
+        {"target", required_argument, nullptr, 't'},     {"help", no_argument, nullptr, 'h'},
+        {"range", required_argument, nullptr, kRange},   {"range-bin-size", required_argument, nullptr, kRangeBin},
+        {"velocity-bin-size", required_argument, nullptr, kVelocityBin},
+        {"range-corr", required_argument, nullptr, kRangeCorr},
+        {"noise", required_argument, nullptr, kNoise},   {"seed", required_argument, nullptr, kSeed},
+        {"start-ns", required_argument, nullptr, kStart}, {"frame-period-ms", required_argument, nullptr, kPeriod},
+        {"peakval", required_argument, nullptr, kPeakval}, {"channel-gain", required_argument, nullptr, kGain},
+        {"threads", required_argument, nullptr, kThreads}, {nullptr, 0, nullptr, 0}};
+    Options o;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "o:n:t:h", kLong, nullptr)) != -1;) {
+        switch (c) {
+        case 'o': o.output = optarg; break;
+        case 'n': o.frames = long(wholeNumber(optarg, "--frames")); break;
+        case 't': o.targets.push_back(parseTarget(optarg)); break;
+        case 'h': return std::nullopt;
+        case kRange:
+            if (!rangeBinSizeForMode(optarg)) throw std::invalid_argument(std::string("unknown range mode: ") + optarg);
+            o.range_mode = optarg;
+            break;
+        case kRangeBin: o.range_bin_size = float(number(optarg, "--range-bin-size")); break;
+        case kVelocityBin: o.velocity_bin_size = float(number(optarg, "--velocity-bin-size")); break;
+        case kRangeCorr: o.range_corr = float(number(optarg, "--range-corr")); break;
+        case kNoise: o.noise = number(optarg, "--noise"); break;
+        case kSeed: o.seed = wholeNumber(optarg, "--seed"); break;
+        case kStart: o.start_ns = wholeNumber(optarg, "--start-ns"); break;
+        case kPeriod: o.frame_period_ms = number(optarg, "--frame-period-ms"); break;
+        case kPeakval: o.peakval = optarg; break;
+        case kGain: {
+            const auto [channel, gain] = parseChannelGain(optarg);
+            if (o.gains.empty()) o.gains.assign(kChannels, 1.0);
+            o.gains[channel] = gain;
+            break;
+        }
+        case kThreads: o.threads = unsigned(std::max(1ull, wholeNumber(optarg, "--threads"))); break;
+        default:
+            throw std::invalid_argument(std::string("unknown or incomplete option: ") + argv[optind - 1]);
+        }
+    }
+    if (optind < argc) throw std::invalid_argument(std::string("unexpected argument: ") + argv[optind]);
+    if (o.output.empty()) throw std::invalid_argument("--output is required");
+    if (o.noise < 0 || o.frame_period_ms < 0) throw std::invalid_argument("noise and frame period cannot be negative");
+    if (!(o.velocity_bin_size > 0) || (o.range_bin_size && !(*o.range_bin_size > 0)))
+        throw std::invalid_argument("bin sizes must be positive");
+    return o;
+}
+
+void printScene(const std::vector<Target>& targets, const RadarGeometry& geometry) {
+    std::printf("# target: range_m vel_mps az_deg el_deg amp -> range_idx doppler_idx velocity_idx azimuth_idx "
+                "elevation_idx -> range velocity azimuth elevation x y z\n");
+    for (const Target& t : targets) {
+        const ExpectedDetection e = expectedDetection(t, geometry);
+        std::printf("%.3f %.3f %.2f %.2f %.0f -> %d %d %d %d %d -> %.3f %.3f %.2f %.2f %.3f %.3f %.3f\n", t.range_m,
+                    t.velocity_mps, t.azimuth_deg, t.elevation_deg, t.amplitude, e.range_idx, e.doppler_idx,
+                    e.velocity_idx, e.azimuth_idx, e.elevation_idx, e.range, e.velocity, e.azimuth_deg,
+                    e.elevation_deg, e.x, e.y, e.z);
+        if (!e.range_tested) std::fprintf(stderr, "warning: range %.3f m lies where CFAR does not look\n", t.range_m);
+        if (!e.velocity_resolvable)
+            std::fprintf(stderr, "warning: velocity %.3f m/s is beyond the Doppler unwrapping\n", t.velocity_mps);
+        if (!e.elevation_in_band)
+            std::fprintf(stderr, "warning: elevation %.2f deg is outside the elevation spectrum\n", t.elevation_deg);
+    }
+}
+
+int run(const Options& o) {
+    RadarGeometry geometry;
+    geometry.range_bin_size = o.range_bin_size ? *o.range_bin_size : *rangeBinSizeForMode(o.range_mode);
+    geometry.velocity_bin_size = o.velocity_bin_size;
+    geometry.range_corr = o.range_corr;
+
+    const std::vector<Target> targets = o.targets.empty() ? defaultScene(geometry) : o.targets;
+    printScene(targets, geometry);
+
+    SynthesisSettings settings;
+    settings.geometry = geometry;
+    settings.noise_sigma = o.noise;
+    settings.seed = o.seed;
+    settings.channel_gains = o.gains;
+    settings.threads = o.threads;
+    const FrameSynthesizer synthesizer(targets, settings);
+
+    if (!o.peakval.empty()) writePeakValFile(o.peakval, o.gains);
+
+    const std::uint64_t start = o.start_ns ? *o.start_ns
+                                           : std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                               std::chrono::system_clock::now().time_since_epoch())
+                                                               .count());
+    RecordingWriter writer(o.output, start, std::uint64_t(o.frame_period_ms * 1e6));
+    std::unique_ptr<std::uint32_t[]> frame(new std::uint32_t[kSamplesPerFrame]);
+    for (long k = 0; k < o.frames; ++k) {
+        synthesizer.synthesize(std::uint64_t(k), frame.get());
+        writer.writeFrame(frame.get());
+    }
+    writer.close();
+    std::fprintf(stderr, "wrote %ld frames to %s\n", o.frames, o.output.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<Options> options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvaro_make_recording: %s\n", e.what());
+        printUsage(stderr);
+        return 64;
+    }
+    if (!options) {
+        printUsage(stdout);
+        return 0;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvaro_make_recording: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,69 @@
+#include "target_spec.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "radar_layout.h"
+
+namespace kelvaro::recording {
+namespace {
+
+double parseNumber(const std::string& text, const std::string& context) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        throw std::invalid_argument("bad number '" + text + "' in '" + context + "'");
+    return value;
+}
+
+}  // namespace
+
+Target parseTarget(const std::string& spec) {
+    Target target;
+    bool has_range = false;
+    std::istringstream fields(spec);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos) throw std::invalid_argument("expected key=value, got '" + field + "'");
+        const std::string key = field.substr(0, eq);
+        const double value = parseNumber(field.substr(eq + 1), spec);
+        if (key == "range") {
+            target.range_m = value;
+            has_range = true;
+        } else if (key == "vel") {
+            target.velocity_mps = value;
+        } else if (key == "az") {
+            target.azimuth_deg = value;
+        } else if (key == "el") {
+            target.elevation_deg = value;
+        } else if (key == "amp") {
+            target.amplitude = value;
+        } else if (key == "phase") {
+            target.phase_rad = value;
+        } else {
+            throw std::invalid_argument("unknown target key '" + key + "' (range, vel, az, el, amp, phase)");
+        }
+    }
+    if (!has_range) throw std::invalid_argument("target '" + spec + "' has no range");
+    return target;
+}
+
+std::pair<int, std::complex<double>> parseChannelGain(const std::string& spec) {
+    const std::size_t eq = spec.find('=');
+    const std::size_t comma = spec.find(',', eq == std::string::npos ? 0 : eq);
+    if (eq == std::string::npos || comma == std::string::npos)
+        throw std::invalid_argument("expected CH=RE,IM, got '" + spec + "'");
+    const double channel = parseNumber(spec.substr(0, eq), spec);
+    if (channel != std::floor(channel) || channel < 0 || channel >= kChannels)
+        throw std::invalid_argument("channel must be 0..191 in '" + spec + "'");
+    return {int(channel),
+            {parseNumber(spec.substr(eq + 1, comma - eq - 1), spec), parseNumber(spec.substr(comma + 1), spec)}};
+}
+
+}  // namespace kelvaro::recording
