@@ -1,0 +1,177 @@
+#include "range_switch_service.h"
+
+#include "range_mode_table.h"
+
+#include <kelvaro_radar_api_core/point_cloud_packet.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr const char* prefix = "rangeswitch: ";
+constexpr suseconds_t receive_timeout_us = 100000;
+
+} // namespace
+
+RangeSwitchService::RangeSwitchService(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested)
+    : settings_(std::move(settings)), stop_requested_(stop_requested), current_mode_(kelvaro_radar_mode_unknown)
+{
+}
+
+RangeSwitchService::~RangeSwitchService()
+{
+    close_socket();
+}
+
+int RangeSwitchService::set_up()
+{
+    // A socket that could not be created makes the first option call fail with its message.
+    socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+
+    timeval timeout{};
+    timeout.tv_sec = 0;
+    timeout.tv_usec = receive_timeout_us;
+    int result = setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (result < 0) {
+        std::cerr << prefix << "Failed to set the timeout" << std::endl;
+        close_socket();
+        return result;
+    }
+
+    const int broadcast = 1;
+    result = setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast);
+    if (result < 0) {
+        std::cerr << prefix << "Failed to enable broadcasting support" << std::endl;
+        close_socket();
+        return result;
+    }
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(settings_.port);
+    result = bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result < 0) {
+        std::cerr << prefix << "Failed to bind the socket, probably the port is busy" << std::endl;
+        close_socket();
+        return result;
+    }
+    return 0;
+}
+
+std::uint16_t RangeSwitchService::local_port() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+void RangeSwitchService::detect_current_mode()
+{
+    current_mode_ = kelvaro_radar_mode_unknown;
+    for (std::uint16_t mode = 0; mode < range_mode_table.size(); ++mode) {
+        if (settings_.run_command(supervisor_status_command(range_mode_table[mode].group)) == 0) {
+            current_mode_ = mode;
+            return;
+        }
+    }
+}
+
+void RangeSwitchService::serve()
+{
+    while (!stop_requested_.load(std::memory_order_acquire)) {
+        kelvaro_set_radar_mode_packet packet;
+        sockaddr_in sender{};
+        socklen_t sender_length = sizeof sender;
+        // Longer datagrams arrive cut to the request's size; shorter ones, time-outs and errors are skipped.
+        const ssize_t received = recvfrom(socket_, &packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&sender),
+                                          &sender_length);
+        if (received != static_cast<ssize_t>(sizeof packet) || !is_mode_change_request(packet))
+            continue;
+        handle_request(read_mode_change_request(packet), sender, sender_length);
+    }
+}
+
+bool RangeSwitchService::mode_supported(std::uint16_t mode) const
+{
+    if (!is_known_range_mode(mode)) {
+        std::cerr << "Unkown radar mode: " << static_cast<int>(mode) << std::endl;
+        return false;
+    }
+    std::ifstream config(settings_.config_dir + range_mode_table[mode].config_file);
+    return config.is_open();
+}
+
+void RangeSwitchService::handle_request(const ModeChangeRequest& request, const sockaddr_in& sender,
+                                        socklen_t sender_length)
+{
+    const std::uint16_t mode = request.radar_mode;
+    const bool supported = mode_supported(mode);
+    if (!supported)
+        std::cerr << prefix << "Unsupported mode change requested: " << static_cast<int>(mode) << std::endl;
+
+    std::uint32_t error_code = set_radar_mode_bad_version;
+    if (request.protocol_version == set_radar_mode_protocol_version)
+        error_code = supported ? set_radar_mode_accepted : set_radar_mode_unsupported;
+
+    const kelvaro_set_radar_mode_acknowledgement_packet ack = make_mode_change_acknowledgement(request, error_code);
+    if (sendto(socket_, &ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&sender), sender_length) == -1) {
+        const int error_number = errno;
+        std::cerr << prefix << "Failed to send an acknowledgement packet: " << error_number << std::endl;
+    }
+
+    if (error_code != set_radar_mode_accepted || mode == current_mode_)
+        return;
+    switch_mode(mode);
+}
+
+void RangeSwitchService::switch_mode(std::uint16_t mode)
+{
+    const char* group = range_mode_table[mode].group;
+    std::cout << prefix << "Updating the radar mode to " << static_cast<int>(mode) << " (" << group << ")..."
+              << std::endl;
+
+    for (const RangeModeEntry& entry : range_mode_table)
+        settings_.run_command(supervisor_stop_command(entry.group));
+
+    const int status = settings_.run_command(supervisor_restart_command(group));
+    if (status != 0)
+        std::cerr << prefix << "Failed to update the mode: " << status << std::endl;
+    else
+        std::cout << prefix << "Mode updated!" << std::endl;
+
+    // Recorded even after a failed restart: a repeated request for this mode then does nothing more.
+    current_mode_ = mode;
+}
+
+void RangeSwitchService::close_socket()
+{
+    if (socket_ >= 0)
+        close(socket_);
+    socket_ = -1;
+}
+
+int run_rangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested)
+{
+    {
+        RangeSwitchService service(std::move(settings), stop_requested);
+        const int result = service.set_up();
+        if (result != 0)
+            return result;
+        std::cout << prefix << "Listening to change radar modes requests on port " << service.local_port() << "..."
+                  << std::endl;
+
+        service.detect_current_mode();
+        service.serve();
+    }
+    std::cout << prefix << "Finished" << std::endl;
+    return 0;
+}

@@ -1,0 +1,55 @@
+#ifndef RANGESWITCH_RANGE_SWITCH_SERVICE_H
+#define RANGESWITCH_RANGE_SWITCH_SERVICE_H
+
+#include "mode_change_packets.h"
+#include "supervisor_commands.h"
+
+#include <atomic>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+
+struct RangeSwitchSettings {
+    // Directory of the mmWave configuration files, ending in '/'.
+    std::string config_dir;
+    // 0 lets the system pick a free port (see local_port()).
+    std::uint16_t port;
+    CommandRunner run_command;
+};
+
+// Answers mode-change requests on one UDP socket and switches the running supervisor group.
+// Progress goes to standard output and failures to standard error, one line each.
+class RangeSwitchService {
+public:
+    RangeSwitchService(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested);
+    ~RangeSwitchService();
+    RangeSwitchService(const RangeSwitchService&) = delete;
+    RangeSwitchService& operator=(const RangeSwitchService&) = delete;
+
+    // 0 when the socket listens; otherwise the failed call's result after its message.
+    int set_up();
+    std::uint16_t local_port() const;
+
+    // The first of modes 0 to 3 whose group runs, or kelvaro_radar_mode_unknown.
+    void detect_current_mode();
+    std::uint16_t current_mode() const { return current_mode_; }
+
+    // Handles requests until the stop flag is seen.
+    void serve();
+
+private:
+    void handle_request(const ModeChangeRequest& request, const sockaddr_in& sender, socklen_t sender_length);
+    bool mode_supported(std::uint16_t mode) const;
+    void switch_mode(std::uint16_t mode);
+    void close_socket();
+
+    RangeSwitchSettings settings_;
+    const std::atomic<bool>& stop_requested_;
+    int socket_ = -1;
+    std::uint16_t current_mode_;
+};
+
+// The whole program: set-up, detection, requests until stopped. Returns the exit status.
+int run_rangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested);
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef RANGESWITCH_TEST_RANGESWITCH_PROCESS_H
+#define RANGESWITCH_TEST_RANGESWITCH_PROCESS_H
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The real rangeswitch program, run with extra environment and its output captured in files.
+class RangeswitchProcess {
+public:
+    RangeswitchProcess(const std::string& output_stem, const std::vector<std::string>& environment);
+    ~RangeswitchProcess();
+
+    // True once standard output holds a line containing text.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) const;
+    void interrupt() const;
+    // The exit status, or -1 when the program was still running after limit (it is then killed).
+    int wait_for_exit(std::chrono::milliseconds limit);
+
+    std::vector<std::string> output_lines() const;
+    std::vector<std::string> error_lines() const;
+
+private:
+    std::string out_path_;
+    std::string err_path_;
+    pid_t pid_ = -1;
+};
+
+std::vector<std::string> read_lines(const std::string& path);
+
+#endif
