@@ -1,0 +1,17 @@
+#include "frontend_paths.h"
+
+#include "gnss_time_sync.h"
+#include "led_controller.h"
+#include "sensor_files.h"
+
+#include <Poco/Util/AbstractConfiguration.h>
+
+FrontendPaths frontendPathsFromConfig(const Poco::Util::AbstractConfiguration& config)
+{
+    return {
+        config.getString(kLedSerialDeviceKey, kLedSerialDevice),
+        config.getString(kChronyCommandKey, kChronySourcesCommand),
+        config.getString(kSerialNumberFileKey, kSerialNumberFile),
+        config.getString(kRadarMountFileKey, kRadarMountFile),
+    };
+}

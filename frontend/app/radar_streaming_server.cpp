@@ -1,0 +1,162 @@
+#include "radar_streaming_server.h"
+
+#include <Poco/File.h>
+#include <Poco/Util/HelpFormatter.h>
+#include <Poco/Util/Option.h>
+#include <Poco/Util/OptionCallback.h>
+
+#include <cstdio>
+#include <iostream>
+
+using Poco::Util::Application;
+using Poco::Util::Option;
+using Poco::Util::OptionCallback;
+using Poco::Util::OptionSet;
+
+namespace {
+
+constexpr const char* kDefaultOutputFolder = "/data/raw-radar-data/";
+
+}  // namespace
+
+RadarStreamingServer::RadarStreamingServer() : helpRequested(false) {}
+
+RadarStreamingServer::~RadarStreamingServer() = default;
+
+void RadarStreamingServer::initialize(Application& self)
+{
+    loadConfiguration(0);
+    ServerApplication::initialize(self);
+}
+
+void RadarStreamingServer::uninitialize()
+{
+    ServerApplication::uninitialize();
+}
+
+void RadarStreamingServer::reinitialize(Application& self)
+{
+    ServerApplication::reinitialize(self);
+}
+
+void RadarStreamingServer::defineOptions(OptionSet& options)
+{
+    ServerApplication::defineOptions(options);
+
+    options.addOption(Option("help", "h", "display help information on command line arguments")
+                          .required(false)
+                          .repeatable(false)
+                          .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleHelp)));
+    options.addOption(Option("define", "D", "define a configuration property")
+                          .required(false)
+                          .repeatable(true)
+                          .argument("name=value")
+                          .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleDefine)));
+    options.addOption(Option("ini", "i", "load settings from .ini file")
+                          .required(false)
+                          .repeatable(true)
+                          .argument("file")
+                          .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleConfig)));
+    options.addOption(
+        Option("config", "c", "radar chip configuration file")
+            .required(false)
+            .repeatable(false)
+            .argument("file")
+            .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleValueOption)));
+    options.addOption(
+        Option("output", "o", "output folder for log files")
+            .required(false)
+            .repeatable(false)
+            .argument("value")
+            .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleValueOption)));
+    options.addOption(
+        Option("verbose", "v", "verbose output")
+            .required(false)
+            .repeatable(false)
+            .callback(OptionCallback<RadarStreamingServer>(this, &RadarStreamingServer::handleValueOption)));
+}
+
+void RadarStreamingServer::handleHelp(const std::string&, const std::string&)
+{
+    helpRequested = true;
+    displayHelp();
+    stopOptionsProcessing();
+}
+
+void RadarStreamingServer::handleDefine(const std::string&, const std::string& value)
+{
+    const std::string::size_type pos = value.find('=');
+    if (pos == std::string::npos) {
+        config().setString(value, "");
+    } else {
+        config().setString(value.substr(0, pos), value.substr(pos + 1));
+    }
+}
+
+void RadarStreamingServer::handleConfig(const std::string&, const std::string& value)
+{
+    loadConfiguration(value, 0);
+}
+
+void RadarStreamingServer::handleValueOption(const std::string& name, const std::string& value)
+{
+    config().setString(name, value);
+}
+
+void RadarStreamingServer::displayHelp()
+{
+    Poco::Util::HelpFormatter helpFormatter(options());
+    helpFormatter.setCommand(commandName());
+    helpFormatter.setUsage("OPTIONS");
+    helpFormatter.setHeader("An application that processes radar data and emits detections via UDP.");
+    helpFormatter.format(std::cout);
+}
+
+void RadarStreamingServer::printProperties(const std::string& base)
+{
+    Poco::Util::AbstractConfiguration::Keys keys;
+    config().keys(base, keys);
+    if (keys.empty()) {
+        if (config().hasProperty(base)) {
+            logger().information(base + " = " + config().getString(base));
+        }
+        return;
+    }
+    for (const std::string& key : keys) {
+        printProperties(base.empty() ? key : base + "." + key);
+    }
+}
+
+int RadarStreamingServer::main(const std::vector<std::string>& args)
+{
+    if (!config().has("config") && args.size() != 1) {
+        logger().error("No radar chip configuration file specified");
+        displayHelp();
+        return EXIT_USAGE;
+    }
+    if (!config().has("config")) {
+        config().setString("config", args.front());
+    }
+    const std::string configPath = config().getString("config");
+    if (!Poco::File(configPath).exists()) {
+        logger().error("Radar configuration file does not exist: " + configPath);
+        return EXIT_NOINPUT;
+    }
+    if (!config().has("output")) {
+        config().setString("output", kDefaultOutputFolder);
+    }
+    if (config().has("verbose")) {
+        logger().information("Command line:");
+        for (const std::string& arg : argv()) {
+            std::cout << arg << ' ';
+        }
+        std::cout << '\n';
+        printProperties("");
+    }
+    if (helpRequested) {
+        return EXIT_OK;
+    }
+    std::cout << "Compatible with TI AWR2243P - ES 1.1 chips" << std::endl;
+    std::cout << "Radar streaming is not available in this build: no chip is powered or configured." << std::endl;
+    return EXIT_OK;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Poco/Util/OptionSet.h>
+#include <Poco/Util/ServerApplication.h>
+
+#include <string>
+#include <vector>
+
+// Command line and checks of frontend_server.
+class RadarStreamingServer : public Poco::Util::ServerApplication {
+public:
+    RadarStreamingServer();
+    ~RadarStreamingServer() override;
+
+protected:
+    void initialize(Poco::Util::Application& self) override;
+    void uninitialize() override;
+    void reinitialize(Poco::Util::Application& self) override;
+    void defineOptions(Poco::Util::OptionSet& options) override;
+    int main(const std::vector<std::string>& args) override;
+
+private:
+    void handleHelp(const std::string& name, const std::string& value);
+    void handleDefine(const std::string& name, const std::string& value);
+    void handleConfig(const std::string& name, const std::string& value);
+    void handleValueOption(const std::string& name, const std::string& value);
+    void displayHelp();
+    void printProperties(const std::string& base);
+
+    bool helpRequested;
+};
