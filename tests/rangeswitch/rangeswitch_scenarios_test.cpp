@@ -92,7 +92,12 @@ TEST_F(RangeswitchTest, FailedRestartIsReportedAndTheModeStillRecorded)
 
 TEST_F(RangeswitchTest, SigintWhileIdleFinishes)
 {
+    install_config_files({0});
     auto service = start();
+    ModeChangeClient client(service_port);
+    // Answered only once start-up detection is over: the service then waits for the next request.
+    client.send(request_bytes(2, 2, 1, 0));
+    ASSERT_TRUE(client.receive(answer_limit).has_value());
 
     service->interrupt();
     EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
@@ -109,9 +114,13 @@ TEST_F(RangeswitchTest, SigintDuringSlowRestartFinishesAfterIt)
     ModeChangeClient client(service_port);
 
     EXPECT_EQ(request_mode(client, 1, 1), acknowledgement(1, 1, 0));
+    // The fake records the restart before it sleeps.
     const std::string restart = "restart " + std::string(medium_group) + ":*";
-    while (supervisor_calls().empty() || supervisor_calls().back() != restart)
+    const auto deadline = std::chrono::steady_clock::now() + answer_limit;
+    while (supervisor_calls().empty() || supervisor_calls().back() != restart) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the restart never started";
         usleep(1000);
+    }
     service->interrupt();
 
     EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
