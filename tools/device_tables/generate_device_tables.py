@@ -60,14 +60,14 @@ def rows_of(values, per_row, fmt):
     return "\n".join(lines)
 
 
-def float_array(qualifier, name, values):
+def float_array(macro, name, values):
     body = rows_of(values, 6, float_literal)
-    return "%s float %s[%d] = {\n%s\n};\n" % (qualifier, name, len(values), body)
+    return "%s(float[%d], %s, {\n%s\n});\n" % (macro, len(values), name, body)
 
 
-def int_array(qualifier, name, values, per_row):
+def int_array(macro, name, values, per_row):
     body = rows_of(values, per_row, str)
-    return "%s int %s[%d] = {\n%s\n};\n" % (qualifier, name, len(values), body)
+    return "%s(int[%d], %s, {\n%s\n});\n" % (macro, len(values), name, body)
 
 
 def header(what):
@@ -80,9 +80,9 @@ def angle_tables():
     el = list(reversed(az))
     return (header("Angle tables of the azimuth and elevation chain.")
             + '#include "device_tables.h"\n\n'
-            + float_array("__managed__", "hann_vector", hann_vector()) + "\n"
-            + float_array("__managed__", "fov_az_scale_array", az) + "\n"
-            + float_array("__managed__", "fov_el_scale_array", el))
+            + float_array("KELVARO_MANAGED_VAR", "hann_vector", hann_vector()) + "\n"
+            + float_array("KELVARO_MANAGED_VAR", "fov_az_scale_array", az) + "\n"
+            + float_array("KELVARO_MANAGED_VAR", "fov_el_scale_array", el))
 
 
 def channel_tables():
@@ -91,8 +91,8 @@ def channel_tables():
             + '#include "../gpu_api.h"\n\n'
             + "constexpr int num_ol_ant_pairs = 14;\n"
             + "constexpr int num_five_el_rows = 10;\n\n"
-            + int_array("static __constant__", "d_ol_ant_idxs", ol_ant_idxs(), 14) + "\n"
-            + int_array("static __constant__", "five_el_fft", five_el_fft(), 5))
+            + int_array("static KELVARO_CONSTANT_VAR", "d_ol_ant_idxs", ol_ant_idxs(), 14) + "\n"
+            + int_array("static KELVARO_CONSTANT_VAR", "five_el_fft", five_el_fft(), 5))
 
 
 def main():

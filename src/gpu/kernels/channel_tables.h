@@ -8,12 +8,12 @@
 constexpr int num_ol_ant_pairs = 14;
 constexpr int num_five_el_rows = 10;
 
-static __constant__ int d_ol_ant_idxs[28] = {
+static KELVARO_CONSTANT_VAR(int[28], d_ol_ant_idxs, {
     8, 17, 16, 25, 24, 33, 32, 41, 40, 49, 48, 57, 56, 65,
     64, 73, 72, 81, 80, 89, 88, 97, 96, 105, 104, 113, 112, 121,
-};
+});
 
-static __constant__ int five_el_fft[50] = {
+static KELVARO_CONSTANT_VAR(int[50], five_el_fft, {
     54, 133, 148, 163, 178,
     55, 134, 149, 164, 179,
     56, 135, 150, 165, 180,
@@ -24,4 +24,4 @@ static __constant__ int five_el_fft[50] = {
     66, 136, 151, 166, 181,
     61, 140, 155, 170, 185,
     74, 144, 159, 174, 189,
-};
+});

@@ -4,8 +4,8 @@
 #include "../gpu_api.h"
 
 // Periodic 256-point Hann window; weights the azimuth aperture.
-extern __managed__ float hann_vector[256];
+KELVARO_MANAGED_VAR_EXTERN(float[256], hann_vector);
 // Azimuth in degrees of each bin of the shifted 256-point azimuth spectrum.
-extern __managed__ float fov_az_scale_array[256];
+KELVARO_MANAGED_VAR_EXTERN(float[256], fov_az_scale_array);
 // Elevation in degrees of each bin: fov_az_scale_array reversed.
-extern __managed__ float fov_el_scale_array[256];
+KELVARO_MANAGED_VAR_EXTERN(float[256], fov_el_scale_array);

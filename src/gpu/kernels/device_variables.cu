@@ -5,22 +5,22 @@
 
 #include "cuda_check.h"
 
-__managed__ int cfar_detection_counter = 0;
-__managed__ int num_filtered_detections = 0;
-__managed__ int num_static_points = 0;
-__managed__ float range_corr = 0.0f;
-__managed__ float range_bin_size = 0.390625f;
-__managed__ float velocity_bin_size = 0.0409f;
-__managed__ float peak_pruning_range = 10.0f;
-__managed__ float peak_pruning_alt = 0.0f;
-__managed__ bool replay_mode = false;
-__managed__ bool debug_alternate_chain = false;
-__managed__ bool debug_single_detection = false;
-__managed__ int debug_index = 0;
-__managed__ int debug_range_idx = 13;
-__managed__ int debug_doppler_idx = 99;
-__managed__ float rvc_snr_thresh_outlier_det = 5.0f;
-__managed__ float rvc_eps_dbscan = 0.25f;
+KELVARO_MANAGED_VAR(int, cfar_detection_counter, 0);
+KELVARO_MANAGED_VAR(int, num_filtered_detections, 0);
+KELVARO_MANAGED_VAR(int, num_static_points, 0);
+KELVARO_MANAGED_VAR(float, range_corr, 0.0f);
+KELVARO_MANAGED_VAR(float, range_bin_size, 0.390625f);
+KELVARO_MANAGED_VAR(float, velocity_bin_size, 0.0409f);
+KELVARO_MANAGED_VAR(float, peak_pruning_range, 10.0f);
+KELVARO_MANAGED_VAR(float, peak_pruning_alt, 0.0f);
+KELVARO_MANAGED_VAR(bool, replay_mode, false);
+KELVARO_MANAGED_VAR(bool, debug_alternate_chain, false);
+KELVARO_MANAGED_VAR(bool, debug_single_detection, false);
+KELVARO_MANAGED_VAR(int, debug_index, 0);
+KELVARO_MANAGED_VAR(int, debug_range_idx, 13);
+KELVARO_MANAGED_VAR(int, debug_doppler_idx, 99);
+KELVARO_MANAGED_VAR(float, rvc_snr_thresh_outlier_det, 5.0f);
+KELVARO_MANAGED_VAR(float, rvc_eps_dbscan, 0.25f);
 
 void resetNumStaticPoints()
 {

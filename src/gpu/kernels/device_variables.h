@@ -4,21 +4,21 @@
 
 #include "../gpu_api.h"
 
-extern __managed__ int cfar_detection_counter;
-extern __managed__ int num_filtered_detections;
-extern __managed__ int num_static_points;
-extern __managed__ float range_corr;
-extern __managed__ float range_bin_size;
-extern __managed__ float velocity_bin_size;
-extern __managed__ float peak_pruning_range;
+KELVARO_MANAGED_VAR_EXTERN(int, cfar_detection_counter);
+KELVARO_MANAGED_VAR_EXTERN(int, num_filtered_detections);
+KELVARO_MANAGED_VAR_EXTERN(int, num_static_points);
+KELVARO_MANAGED_VAR_EXTERN(float, range_corr);
+KELVARO_MANAGED_VAR_EXTERN(float, range_bin_size);
+KELVARO_MANAGED_VAR_EXTERN(float, velocity_bin_size);
+KELVARO_MANAGED_VAR_EXTERN(float, peak_pruning_range);
 // A float used as a switch: the host setter copies one bool byte into it, kernels test != 0.0f.
-extern __managed__ float peak_pruning_alt;
-extern __managed__ bool replay_mode;
-extern __managed__ bool debug_alternate_chain;
-extern __managed__ bool debug_single_detection;
-extern __managed__ int debug_index;
-extern __managed__ int debug_range_idx;
-extern __managed__ int debug_doppler_idx;
-extern __managed__ float rvc_snr_thresh_outlier_det;
+KELVARO_MANAGED_VAR_EXTERN(float, peak_pruning_alt);
+KELVARO_MANAGED_VAR_EXTERN(bool, replay_mode);
+KELVARO_MANAGED_VAR_EXTERN(bool, debug_alternate_chain);
+KELVARO_MANAGED_VAR_EXTERN(bool, debug_single_detection);
+KELVARO_MANAGED_VAR_EXTERN(int, debug_index);
+KELVARO_MANAGED_VAR_EXTERN(int, debug_range_idx);
+KELVARO_MANAGED_VAR_EXTERN(int, debug_doppler_idx);
+KELVARO_MANAGED_VAR_EXTERN(float, rvc_snr_thresh_outlier_det);
 // Neighbour radius of pdist2; the host never writes it.
-extern __managed__ float rvc_eps_dbscan;
+KELVARO_MANAGED_VAR_EXTERN(float, rvc_eps_dbscan);

@@ -60,9 +60,9 @@ __device__ void CB_ElShiftFilter(void* dataOut, size_t offset, cufftComplex elem
                                  void* sharedPointer);
 
 // Device pointers to the callbacks, read with cudaMemcpyFromSymbol when the FFT plans are made.
-extern __device__ cufftCallbackStoreC d_storeCallbackPtr;
-extern __device__ cufftCallbackStoreC d_storeAzCallbackPtr;
-extern __device__ cufftCallbackStoreC d_storeElCallbackPtr;
+KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeCallbackPtr);
+KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeAzCallbackPtr);
+KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeElCallbackPtr);
 
 #include "device_accessors.h"
 #include "angle_helpers.h"

@@ -1,0 +1,37 @@
+#pragma once
+// Kernel runs paired with their CPU references. Each run launches a kernel on a fixture and
+// returns what it produced and what the reference says, flattened to numbers.
+
+#include <vector>
+
+struct Comparison {
+    std::vector<double> device;
+    std::vector<double> gold;
+};
+
+// CFAR window edges.
+Comparison cfarWrappedTrainingCells();
+Comparison cfarRangeCorrectionAndLastBins();
+Comparison cfarTrainingReachingPastTheMap();
+Comparison cfarWithoutTrainingCells();
+Comparison cfarThresholdIsStrict();
+Comparison cfarAlternativeModeMask();
+
+// Pruning rules.
+Comparison pruningNeighbourRules();
+Comparison pruningRangeLimit();
+Comparison pruningAlternativeMode();
+Comparison pruningWrappedNeighbours();
+Comparison pruningStopsAtCapacity();
+
+// Block reductions.
+Comparison deltaPhiBatched();
+Comparison deltaPhiSingleDetectionRow();
+Comparison deltaPhiEdgeCandidates();
+Comparison complexPeakRows();
+Comparison simplePeakRows();
+
+// Store-callback index maps.
+Comparison channelShiftCallback();
+Comparison azimuthShiftCallback();
+Comparison elevationShiftFilterCallback();

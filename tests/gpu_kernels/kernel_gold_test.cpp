@@ -1,0 +1,74 @@
+// Every kernel whose faults would hide inside plausible numbers, run on a fixture and compared
+// with its CPU reference. One row per kernel and input; tolerance is the largest difference
+// allowed per output value.
+
+#include "kernel_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+struct KernelCase {
+    const char* kernel;
+    const char* input;
+    Comparison (*run)();
+    double tolerance;
+};
+
+std::ostream& operator<<(std::ostream& os, const KernelCase& c)
+{
+    return os << c.kernel << ": " << c.input;
+}
+
+const KernelCase kKernelCases[] = {
+    {"CFAR_1D_Range_Doppler", "training cells wrapping at range bin 0 and Doppler rows 0 and 127",
+     cfarWrappedTrainingCells, 0.0},
+    {"CFAR_1D_Range_Doppler", "range correction 0.175 and range bins 242 to 250", cfarRangeCorrectionAndLastBins,
+     0.0},
+    {"CFAR_1D_Range_Doppler", "guard 120 and train 20, past one Doppler wrap-around",
+     cfarTrainingReachingPastTheMap, 0.0},
+    {"CFAR_1D_Range_Doppler", "no training cells", cfarWithoutTrainingCells, 0.0},
+    {"CFAR_1D_Range_Doppler", "cell exactly on the threshold", cfarThresholdIsStrict, 0.0},
+    {"CFAR_1D_Range_Doppler", "alternative pruning mode marks the mask", cfarAlternativeModeMask, 0.0},
+    {"PeakPruning", "equal, vertical and diagonal neighbours", pruningNeighbourRules, 0.0},
+    {"PeakPruning", "pruning range edge between bins 38 and 39", pruningRangeLimit, 0.0},
+    {"PeakPruning", "alternative mode needs a masked neighbour", pruningAlternativeMode, 0.0},
+    {"PeakPruning", "neighbours across the map edges", pruningWrappedNeighbours, 0.0},
+    {"PeakPruning", "counter past the hit-list capacity", pruningStopsAtCapacity, 0.0},
+    {"DeltaPhi", "four detections, whole unwrap table", deltaPhiBatched, 0.0},
+    {"DeltaPhi", "one detection, its own candidate row", deltaPhiSingleDetectionRow, 0.0},
+    {"DeltaPhi", "zero step and steps near +pi and -pi", deltaPhiEdgeCandidates, 0.0},
+    {"FindComplexPeak", "six hypothesis rows, one with a tie", complexPeakRows, 0.0},
+    {"FindSimplePeak", "summed elevation rows and an empty row", simplePeakRows, 0.0},
+    {"CB_Shift1D", "three channel maps", channelShiftCallback, 0.0},
+    {"CB_AzShift", "five azimuth transforms", azimuthShiftCallback, 0.0},
+    {"CB_ElShiftFilter", "five elevation transforms", elevationShiftFilterCallback, 0.0},
+};
+
+class KernelAgainstGold : public ::testing::TestWithParam<KernelCase> {};
+
+TEST_P(KernelAgainstGold, MatchesReference)
+{
+    const KernelCase& c = GetParam();
+    const Comparison result = c.run();
+    ASSERT_EQ(result.device.size(), result.gold.size());
+    for (size_t i = 0; i < result.gold.size(); ++i) {
+        const double device = result.device[i];
+        const double gold = result.gold[i];
+        if (std::isnan(gold)) {
+            EXPECT_TRUE(std::isnan(device)) << "value " << i;
+        } else {
+            EXPECT_LE(std::fabs(device - gold), c.tolerance) << "value " << i << ": " << device << " vs " << gold;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelAgainstGold, ::testing::ValuesIn(kKernelCases),
+                         [](const ::testing::TestParamInfo<KernelCase>& info) {
+                             return std::string(info.param.kernel) + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace
