@@ -1,0 +1,83 @@
+// Kernel launches on the CPU. The launch macros of gpu_api.h call these.
+//
+// launch: each grid thread is one call of the kernel; blocks are spread over
+// one persistent thread pool and a block's threads run as a plain loop.
+// launchCooperative: for kernels with __syncthreads and __shared__; each block
+// runs on one pool thread with its threads as fibers that switch at barriers.
+//
+// Work runs when it is launched (streams are in order and synchronous here), so
+// the launch returns after the grid has finished. A bad configuration is
+// reported through cudaGetLastError, as a failed launch is on the device.
+#pragma once
+
+#include <tuple>
+#include <utility>
+
+#include "gpu_host/device_builtins.h"
+#include "gpu_host/runtime.h"
+
+namespace gpu_host {
+namespace detail {
+
+bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream);
+
+using BlockRangeFunction = void (*)(void* launch, unsigned long long firstBlock, unsigned long long endBlock);
+using ThreadFunction = void (*)(void* launch);
+
+void runGrid(const dim3& grid, const dim3& block, void* launch, BlockRangeFunction run);
+void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread);
+
+inline uint3 blockCoordinates(unsigned long long block, const dim3& grid) {
+    unsigned long long plane = static_cast<unsigned long long>(grid.x) * grid.y;
+    unsigned long long inPlane = block % plane;
+    return uint3{static_cast<unsigned int>(inPlane % grid.x), static_cast<unsigned int>(inPlane / grid.x),
+                 static_cast<unsigned int>(block / plane)};
+}
+
+template <class... P>
+struct KernelLaunch {
+    void (*kernel)(P...);
+    std::tuple<P...> arguments;
+};
+
+}  // namespace detail
+
+template <class... P, class... A>
+void launch(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&&... arguments) {
+    static_assert(sizeof...(P) == sizeof...(A), "kernel launched with the wrong number of arguments");
+    if (!detail::acceptLaunch(grid, block, stream)) {
+        return;
+    }
+    detail::KernelLaunch<P...> work{kernel, std::tuple<P...>(std::forward<A>(arguments)...)};
+    detail::runGrid(grid, block, &work, [](void* p, unsigned long long first, unsigned long long end) {
+        auto& w = *static_cast<detail::KernelLaunch<P...>*>(p);
+        const dim3 g = gridDim;
+        const dim3 b = blockDim;
+        for (unsigned long long i = first; i < end; ++i) {
+            blockIdx = detail::blockCoordinates(i, g);
+            for (unsigned int z = 0; z < b.z; ++z) {
+                for (unsigned int y = 0; y < b.y; ++y) {
+                    for (unsigned int x = 0; x < b.x; ++x) {
+                        threadIdx = uint3{x, y, z};
+                        std::apply(w.kernel, w.arguments);
+                    }
+                }
+            }
+        }
+    });
+}
+
+template <class... P, class... A>
+void launchCooperative(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&&... arguments) {
+    static_assert(sizeof...(P) == sizeof...(A), "kernel launched with the wrong number of arguments");
+    if (!detail::acceptLaunch(grid, block, stream)) {
+        return;
+    }
+    detail::KernelLaunch<P...> work{kernel, std::tuple<P...>(std::forward<A>(arguments)...)};
+    detail::runCooperativeGrid(grid, block, &work, [](void* p) {
+        auto& w = *static_cast<detail::KernelLaunch<P...>*>(p);
+        std::apply(w.kernel, w.arguments);
+    });
+}
+
+}  // namespace gpu_host

@@ -1,0 +1,195 @@
+// Streams and events. Work runs when it is enqueued, so a stream is only a
+// handle to validate, and an event records the wall-clock time at which
+// everything enqueued before it had finished.
+#include <chrono>
+#include <mutex>
+#include <unordered_set>
+
+#include "status.h"
+#include "streams.h"
+
+struct CUstream_st {
+    unsigned int flags;
+};
+
+struct CUevent_st {
+    unsigned int flags;
+    bool recorded;
+    std::chrono::steady_clock::time_point time;
+};
+
+using namespace gpu_host::detail;
+
+namespace {
+
+std::mutex handleMutex;
+std::unordered_set<cudaStream_t> streams;
+std::unordered_set<cudaEvent_t> events;
+
+bool isLiveEvent(cudaEvent_t event) {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    return events.count(event) != 0;
+}
+
+const auto legacyStream = reinterpret_cast<cudaStream_t>(0x1);
+const auto perThreadStream = reinterpret_cast<cudaStream_t>(0x2);
+
+}  // namespace
+
+namespace gpu_host::detail {
+
+bool isValidStream(cudaStream_t stream) {
+    if (stream == nullptr || stream == legacyStream || stream == perThreadStream) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(handleMutex);
+    return streams.count(stream) != 0;
+}
+
+void destroyAllStreamsAndEvents() {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    for (cudaStream_t stream : streams) {
+        delete stream;
+    }
+    for (cudaEvent_t event : events) {
+        delete event;
+    }
+    streams.clear();
+    events.clear();
+}
+
+}  // namespace gpu_host::detail
+
+namespace {
+
+cudaError_t createStream(cudaStream_t* stream, unsigned int flags) {
+    if (stream == nullptr || (flags & ~static_cast<unsigned int>(cudaStreamNonBlocking)) != 0) {
+        return recordError(cudaErrorInvalidValue);
+    }
+    auto* created = new CUstream_st{flags};
+    std::lock_guard<std::mutex> lock(handleMutex);
+    streams.insert(created);
+    *stream = created;
+    return cudaSuccess;
+}
+
+cudaError_t createEvent(cudaEvent_t* event, unsigned int flags) {
+    constexpr unsigned int known = cudaEventBlockingSync | cudaEventDisableTiming;
+    if (event == nullptr || (flags & ~known) != 0) {
+        return recordError(cudaErrorInvalidValue);
+    }
+    auto* created = new CUevent_st{flags, false, {}};
+    std::lock_guard<std::mutex> lock(handleMutex);
+    events.insert(created);
+    *event = created;
+    return cudaSuccess;
+}
+
+}  // namespace
+
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) {
+    if (cudaError_t injected = injectedRuntimeError("cudaStreamCreateWithFlags")) {
+        return injected;
+    }
+    return createStream(stream, flags);
+}
+
+cudaError_t cudaStreamCreate(cudaStream_t* stream) {
+    if (cudaError_t injected = injectedRuntimeError("cudaStreamCreate")) {
+        return injected;
+    }
+    return createStream(stream, cudaStreamDefault);
+}
+
+cudaError_t cudaStreamDestroy(cudaStream_t stream) {
+    if (cudaError_t injected = injectedRuntimeError("cudaStreamDestroy")) {
+        return injected;
+    }
+    std::lock_guard<std::mutex> lock(handleMutex);
+    if (streams.erase(stream) == 0) {
+        return recordError(cudaErrorInvalidResourceHandle);
+    }
+    delete stream;
+    return cudaSuccess;
+}
+
+cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
+    if (cudaError_t injected = injectedRuntimeError("cudaStreamSynchronize")) {
+        return injected;
+    }
+    return isValidStream(stream) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
+}
+
+cudaError_t cudaStreamQuery(cudaStream_t stream) {
+    if (cudaError_t injected = injectedRuntimeError("cudaStreamQuery")) {
+        return injected;
+    }
+    return isValidStream(stream) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
+}
+
+cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventCreateWithFlags")) {
+        return injected;
+    }
+    return createEvent(event, flags);
+}
+
+cudaError_t cudaEventCreate(cudaEvent_t* event) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventCreate")) {
+        return injected;
+    }
+    return createEvent(event, cudaEventDefault);
+}
+
+cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventRecord")) {
+        return injected;
+    }
+    if (!isLiveEvent(event) || !isValidStream(stream)) {
+        return recordError(cudaErrorInvalidResourceHandle);
+    }
+    event->recorded = true;
+    event->time = std::chrono::steady_clock::now();
+    return cudaSuccess;
+}
+
+cudaError_t cudaEventSynchronize(cudaEvent_t event) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventSynchronize")) {
+        return injected;
+    }
+    return isLiveEvent(event) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
+}
+
+cudaError_t cudaEventQuery(cudaEvent_t event) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventQuery")) {
+        return injected;
+    }
+    return isLiveEvent(event) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
+}
+
+cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventElapsedTime")) {
+        return injected;
+    }
+    if (ms == nullptr) {
+        return recordError(cudaErrorInvalidValue);
+    }
+    if (!isLiveEvent(start) || !isLiveEvent(end) || !start->recorded || !end->recorded ||
+        ((start->flags | end->flags) & cudaEventDisableTiming) != 0) {
+        return recordError(cudaErrorInvalidResourceHandle);
+    }
+    *ms = std::chrono::duration<float, std::milli>(end->time - start->time).count();
+    return cudaSuccess;
+}
+
+cudaError_t cudaEventDestroy(cudaEvent_t event) {
+    if (cudaError_t injected = injectedRuntimeError("cudaEventDestroy")) {
+        return injected;
+    }
+    std::lock_guard<std::mutex> lock(handleMutex);
+    if (events.erase(event) == 0) {
+        return recordError(cudaErrorInvalidResourceHandle);
+    }
+    delete event;
+    return cudaSuccess;
+}
