@@ -149,12 +149,19 @@ PruningInput pruningInput(const std::vector<Target>& cells, const std::vector<Ta
 
 Comparison cfarWrappedTrainingCells()
 {
-    // Range bin 0 draws its left training cells from the end of its row; rows 0 and 127 wrap
-    // to the other end of their column. The hot cells in the wrapped windows must count.
-    const std::vector<Target> targets = {
-        {10, 0, 60.0f},  {10, 250, 45.0f}, {127, 100, 60.0f}, {2, 100, 45.0f},
-        {0, 50, 60.0f},  {125, 50, 45.0f}, {64, 128, 60.0f},
-    };
+    // Training cells (guard 2, train 4: distances 2 to 5) that wrap around: the quiet cells at the
+    // end of row 10 set the SNR of the hit at range bin 0; the 30 dB cells on both Doppler sides of
+    // the 35 dB cells in rows 127 and 0, half of them across the wrap, keep those from being hits.
+    std::vector<Target> targets = {{10, 0, 60.0f}, {127, 100, 35.0f}, {0, 50, 35.0f}};
+    for (int col = 251; col <= 254; ++col) {
+        targets.push_back({10, col, 0.0f});
+    }
+    for (int d = 2; d <= 5; ++d) {
+        targets.push_back({127 - d, 100, 30.0f});
+        targets.push_back({(127 + d) % kMapRows, 100, 30.0f});
+        targets.push_back({kMapRows - d, 50, 30.0f});
+        targets.push_back({d, 50, 30.0f});
+    }
     CfarGoldSettings s;
     s.train = 4;
     return runCfar(makeMap(20.0f, targets), s);
