@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // One supervisor group and one mmWave configuration file per range mode, indexed by the mode.
-// These fixed names are the only text of a request's mode that ever reaches the shell.
+// Only these fixed names reach the shell; the mode number of a request never does.
 struct RangeModeEntry {
     const char* group;
     const char* config_file;
