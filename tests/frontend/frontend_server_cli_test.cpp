@@ -1,0 +1,125 @@
+#include "case_name.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct ServerRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Runs frontend_server with the arguments (shell words) in the temp folder.
+class FrontendServerCliTest : public ::testing::Test {
+protected:
+    ServerRun run(const std::string& arguments)
+    {
+        const std::string command = "cd '" + dir.path().string() + "' && '" FRONTEND_SERVER "' " + arguments +
+                                    " >stdout.txt 2>stderr.txt </dev/null";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWholeFile(dir.file("stdout.txt")),
+                readWholeFile(dir.file("stderr.txt"))};
+    }
+
+    void SetUp() override { config = dir.write("mmwave.txt", "CascadeDeviceMap=15\n"); }
+
+    TempDir dir;
+    std::string config;
+};
+
+const char* const kUsage = "usage: frontend_server OPTIONS";
+const char* const kHeader = "An application that processes radar data and emits detections via UDP.";
+const char* const kNoFile = "No radar chip configuration file specified";
+const char* const kUnavailable = "Radar streaming is not available in this build";
+const char* const kBanner = "Compatible with TI AWR2243P - ES 1.1 chips\n";
+
+struct CliCase {
+    const char* what;
+    const char* arguments;
+    int exitCode;
+    std::size_t helpCount;
+    const char* inStdout;
+    const char* inStderr;
+};
+
+class FrontendServerExitTest : public FrontendServerCliTest, public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(FrontendServerExitTest, ExitsWithItsCodeAndMessages)
+{
+    const CliCase& c = GetParam();
+    const ServerRun r = run(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(count(r.out, kUsage), c.helpCount) << c.what;
+    EXPECT_NE(r.out.find(c.inStdout), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out.find(kBanner) != std::string::npos, r.out.find(kUnavailable) != std::string::npos) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FrontendServerExitTest,
+    ::testing::Values(
+        CliCase{"no file: help", "", 64, 1, kHeader, kNoFile},
+        CliCase{"missing file", "missing.txt", 66, 0, "", "Radar configuration file does not exist: missing.txt"},
+        CliCase{"positional file", "mmwave.txt", 0, 0, kUnavailable, ""},
+        CliCase{"help with a file", "--help mmwave.txt", 0, 1, "", ""},
+        CliCase{"help without a file: printed twice", "-h", 64, 2, "", kNoFile},
+        CliCase{"help with a missing file", "mmwave_nope.txt -h", 66, 1, "", "does not exist"},
+        CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 0, 0,
+                kUnavailable, ""},
+        CliCase{"config option naming a missing file", "--config=nope.txt mmwave.txt", 66, 0, "",
+                "does not exist: nope.txt"},
+        CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
+        CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
+        CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""}),
+    caseName<CliCase>);
+
+TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
+{
+    const ServerRun r = run("-v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find(" -v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt \n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(kBanner), std::string::npos);
+    for (const char* line : {"Command line:\n", "config = mmwave.txt\n", "output = out/\n", "verbose = \n",
+                             "led_serial_device = /tmp/led\n", "flag = \n", "application.name = frontend_server\n"}) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    }
+}
+
+TEST_F(FrontendServerCliTest, OutputFolderDefaultsAndIniFilesLoad)
+{
+    ServerRun r = run("-v mmwave.txt");
+    EXPECT_NE(r.err.find("output = /data/raw-radar-data/\n"), std::string::npos) << r.err;
+
+    dir.write("paths.ini", "chrony_command = /opt/fake/chronyc -c sources\n");
+    r = run("--ini=paths.ini -v mmwave.txt");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("chrony_command = /opt/fake/chronyc -c sources\n"), std::string::npos) << r.err;
+}
+
+TEST_F(FrontendServerCliTest, HelpWithAFileStillDumpsButStartsNothing)
+{
+    const ServerRun r = run("-v mmwave.txt -h");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(count(r.out, kUsage), 1u);
+    EXPECT_NE(r.err.find("output = /data/raw-radar-data/\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(kBanner), std::string::npos);
+}
+
+}  // namespace
