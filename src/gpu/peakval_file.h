@@ -1,0 +1,20 @@
+#pragma once
+// Reader of the peak-value calibration file: one line per chirp slot, up to 16 ":"-separated
+// complex values "(re,im)" per line, in the receiver order of /dev/awr1, /dev/awr2, /dev/awr3,
+// /dev/awr4. Each value becomes the coefficient reference / value, the reference being the first
+// value of the file, so that every channel answers a calibration target like the reference channel.
+
+#include <complex>
+#include <string>
+#include <vector>
+
+struct PeakValFile {
+    // One coefficient per channel; entries the file does not reach stay 1 + 0i (no correction).
+    std::vector<std::complex<float>> coefficients;
+    std::string error;    // empty when the file was read
+    std::string warning;  // set when values beyond the table were ignored
+};
+
+bool fileExists(const std::string& path);
+
+PeakValFile readPeakValFile(const std::string& path, unsigned int channels);

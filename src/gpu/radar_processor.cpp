@@ -1,0 +1,99 @@
+#include "radar_processor.h"
+
+#include "cuda_check.h"
+
+#include <Poco/Format.h>
+
+#include <sys/stat.h>
+
+RadarProcessor::RadarProcessor(Poco::Util::Application& application)
+    : app(application), logger(&Poco::Logger::get("RadarProcessor"))
+{
+    applyConfigDefaults();
+}
+
+RadarProcessor::~RadarProcessor() = default;
+
+void RadarProcessor::setDimensions(uint32_t rows_, uint32_t cols_, uint32_t channels_)
+{
+    rows = rows_;
+    cols = cols_;
+    channels = channels_;
+    channel_length = rows * cols;
+    channel_size = channel_length * sizeof(float);
+    complex_channel_size = channel_length * sizeof(cufftComplex);
+    frame_size = channels * channel_size;
+    complex_frame_size = channels * complex_channel_size;
+    raw_frame_size = channels * channel_length * sizeof(uint32_t);
+    detection_limit = channel_length < kDetectionLimitCap ? channel_length : kDetectionLimitCap;
+    block_size = dim3(32, 32, 1);
+    frame_grid = dim3((cols + block_size.x - 1) / block_size.x, (rows + block_size.y - 1) / block_size.y, channels);
+    channel_grid = dim3(frame_grid.x, frame_grid.y, 1);
+}
+
+// The kernels, the FFT shapes, the antenna layout and the capture reads are all built for one
+// geometry; anything else would index past the buffers.
+int RadarProcessor::checkDimensions()
+{
+    struct Supported {
+        const char* key;
+        int value;
+    };
+    static const Supported supported[] = {
+        {"rows", 128}, {"cols", 256}, {"channels", 192}, {"frame_width", 4096}, {"frame_height", 1536},
+    };
+    auto& config = app.config();
+    for (const auto& s : supported) {
+        const int value = config.getInt(s.key);
+        if (value != s.value) {
+            logger->error(Poco::format("Unsupported %s: %d (this build supports only %d)", std::string(s.key),
+                                       value, s.value));
+            return -2;
+        }
+    }
+    return 0;
+}
+
+void RadarProcessor::createLogDirectory()
+{
+    struct stat info;
+    if (stat("log", &info) == 0 && S_ISDIR(info.st_mode)) {
+        return;
+    }
+    const int result = mkdir("log", 0777);
+    if (result != 0) {
+        logger->error(Poco::format("Cannot create log directory: %d", result));
+    }
+}
+
+int RadarProcessor::initialize()
+{
+    int status = checkDimensions();
+    if (status != 0) {
+        return status;
+    }
+    CHECK_CUDA(cudaDeviceReset());
+    // The reset restores every device variable to its initial value, so the configured copies
+    // made by the constructor must be stored again.
+    pushDeviceSettings();
+    printBanner();
+    createLogDirectory();
+    status = allocateBuffers();
+    if (status == 0) {
+        status = initSignalChain();
+    }
+    if (status == 0) {
+        status = openCsvFiles();
+    }
+    return status;
+}
+
+int RadarProcessor::shutdown()
+{
+    logger->trace("starting shutdown");
+    int status = freeBuffers();
+    status += closeCsvFiles();
+    CHECK_CUDA(cudaDeviceReset());
+    logger->trace("finished shutdown");
+    return status;
+}

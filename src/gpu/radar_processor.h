@@ -1,0 +1,173 @@
+#pragma once
+// The GPU signal chain of dsp_server: owns every buffer, stream and FFT plan, the calibration and
+// the CSV outputs. Built once by RadarServer, initialised once, fed frames, shut down once.
+
+#include "cfar_settings.h"
+#include "cluster.h"
+#include "frame_metadata.h"
+#include "gpu_api.h"
+#include "kernels/detection.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Util/Application.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <string>
+
+class RadarProcessor {
+public:
+    static constexpr uint32_t kMaxStreams = 8192;
+    static constexpr uint32_t kMaxDetectionPlans = 4096;
+    static constexpr uint32_t kDetectionLimitCap = 4092;
+
+    explicit RadarProcessor(Poco::Util::Application& application);
+    ~RadarProcessor();
+    RadarProcessor(const RadarProcessor&) = delete;
+    RadarProcessor& operator=(const RadarProcessor&) = delete;
+
+    void setDimensions(uint32_t rows, uint32_t cols, uint32_t channels);
+    int initialize();
+    int shutdown();
+
+    // Frame operations: 0 on success; frameFromFile gives -1 when the stream holds no whole frame.
+    int processFrame();
+    int frameFromFile(std::istream& raw);
+    int frameFromFile(std::istream& raw, std::istream& timestamps);
+    int runSignalChain(uint32_t* raw, const std::chrono::system_clock::time_point& frame_time);
+    void runDetectionChain(uint32_t index, int range_idx, int doppler_idx, cudaStream_t* stream);
+
+    int allocateBuffers();
+    int initSignalChain();
+    int freeBuffers();
+
+    void configureCfar(cfar_settings* settings);
+    void configureVirtualArray(const int (*layout)[2], unsigned int* az_idxs, int rows, int cols);
+    int loadPeakValCalibration(const std::string& path, cufftComplex* table);
+
+    void printBanner();
+    int openCsvFiles();
+    int closeCsvFiles();
+    void saveDeviceBuffer(const std::string& name, const void* buffer, uint32_t bytes);
+    void saveDeviceBuffer(const std::string& name, const uint32_t* raw);
+    void saveDeviceBuffer(const std::string& name, const cufftComplex* frame);
+    int writeBinaryFile(const std::string& name, const void* data, uint32_t bytes);
+    int appendDetectionRows(uint32_t frame, const detection* detections, uint32_t count);
+    void appendFrameRow(uint32_t frame, const struct frame_metadata* metadata);
+
+    uint32_t channelLength() const { return channel_length; }
+    uint32_t channelSize() const { return channel_size; }
+    uint32_t rawFrameSize() const { return raw_frame_size; }
+    uint32_t detectionLimit() const { return detection_limit; }
+    dim3 frameGrid() const { return frame_grid; }
+    uint32_t positionId() const { return position_id; }
+    float rangeBinSize() const { return range_bin_size; }
+    float velocityBinSize() const { return velocity_bin_size; }
+    const cfar_settings* cfarSettings() const { return cfar; }
+    const cufftComplex* peakValTable() const { return d_peakval; }
+    const unsigned int* azimuthIndices() const { return d_az_idxs; }
+    const float* hannWindow() const { return d_hann_window; }
+    const int* dopplerUnwrap() const { return d_dopplerInd_unwrap; }
+    const float* dopplerUnwrapPhase() const { return d_dopplerInd_unwrap_phase; }
+
+private:
+    void applyConfigDefaults();
+    void pushDeviceSettings();
+    int checkDimensions();
+    void createLogDirectory();
+    void makeFftPlans(int num_el_fft);
+    void fillDopplerUnwrapTables();
+
+    // The detection traced by debug_single_detection.
+    struct FrameWatch {
+        bool enabled;
+        int range_idx;
+        int doppler_idx;
+    };
+    uint32_t compactDetections(uint32_t stored, const FrameWatch& watch, int& watched);
+    void runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug_timing, cufftHandle& az_fft_plan,
+                              cufftHandle& el_fft_plan);
+    void runPerDetectionAngleChain(uint32_t stored, bool debug_timing);
+    void convertDetections(uint32_t n, float range_corr, const FrameWatch& watch);
+    void clearCfarBuffers(bool peak_pruning_alt);
+    void clearAngleBuffers(uint32_t n, int num_el_fft, int max_clusters);
+    int endFrameWithoutDetections(bool peak_pruning_alt);
+    void saveDetectionsDump(const std::string& name, uint32_t count);
+    void saveDetectionDumps(uint32_t count, int num_el_fft);
+
+    cfar_settings* cfar = nullptr;
+    float range_bin_size = 0.390625f;
+    float velocity_bin_size = 0.0409f;
+    dim3 block_size{1, 1, 1};
+    dim3 frame_grid{1, 1, 1};
+    dim3 channel_grid{1, 1, 1};
+    uint32_t rows = 0;
+    uint32_t cols = 0;
+    uint32_t channels = 0;
+    uint32_t channel_length = 0;
+    uint32_t complex_channel_size = 0;
+    uint32_t channel_size = 0;
+    uint32_t complex_frame_size = 0;
+    uint32_t frame_size = 0;
+    uint32_t raw_frame_size = 0;
+    uint32_t num_ol_ant_pairs = 14;
+    uint32_t detection_limit = 0;
+    uint32_t frame_counter = 0;
+    uint32_t position_id = 0;
+    cudaStream_t streams[kMaxStreams];
+    cufftHandle ch_fft_plan;
+    cufftHandle az_fft_plans[kMaxDetectionPlans];
+    cufftHandle el_fft_plans[kMaxDetectionPlans];
+    struct frame_metadata frame_metadata{};
+    int ch_rank = 2;
+    int ch_n[2] = {128, 256};
+    cufftCallbackStoreC h_storeCallbackPtr;
+    float* d_hamming_window = nullptr;
+    float* d_hann_window = nullptr;
+    cufftComplex* d_peakval = nullptr;
+    int* d_dopplerInd_unwrap = nullptr;
+    float* d_dopplerInd_unwrap_phase = nullptr;
+    uint32_t* h_raw = nullptr;
+    uint32_t* d_raw = nullptr;
+    cufftComplex* d_bank = nullptr;
+    cufftComplex* d_fft = nullptr;
+    bool* d_cfar_mask = nullptr;
+    cufftComplex* d_az_pre = nullptr;
+    cufftComplex* d_az_hann = nullptr;
+    cufftComplex* d_az_fft = nullptr;
+    float* d_az_fft_max = nullptr;
+    int* d_az_fft_max_idx = nullptr;
+    cufftComplex* d_el_pre = nullptr;
+    cufftComplex* d_el_fft = nullptr;
+    float* d_el_fft_sum = nullptr;
+    float* d_el_fft_max = nullptr;
+    int* d_el_fft_max_idx = nullptr;
+    float* d_square_law = nullptr;
+    float* d_channel_sum = nullptr;
+    unsigned int* d_num_detections = nullptr;
+    detection* d_detections = nullptr;
+    detection* h_detections = nullptr;
+    cfar_detection* d_cfar_detections = nullptr;
+    unsigned int* d_az_idxs = nullptr;
+    int* d_closest_idx = nullptr;
+    int* d_rvc_filtered = nullptr;
+    float* d_cov = nullptr;
+    float* d_invcov = nullptr;
+    float* d_mahal = nullptr;
+    cufftComplex* d_dc_bin_vals = nullptr;
+    polar_point_t* h_polar_results = nullptr;
+    std::ofstream frames_csv;
+    std::ofstream detections_csv;
+    cluster* d_clusters = nullptr;
+    cusolverDnHandle_t cusolverH = nullptr;
+    float* d_vandermonde = nullptr;
+    float* d_coeff = nullptr;
+    float* d_tau = nullptr;
+    float* d_work = nullptr;
+    int* d_info = nullptr;
+    int d_lwork = 0;
+    Poco::Util::Application& app;
+    Poco::Logger* logger;
+};

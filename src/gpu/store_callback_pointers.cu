@@ -1,0 +1,25 @@
+#include "store_callback_pointers.h"
+
+#include "cuda_check.h"
+#include "kernels/gpu_kernels.h"
+
+cufftCallbackStoreC h_storeAzCallbackPtr;
+cufftCallbackStoreC h_storeElCallbackPtr;
+
+void fetchChannelStoreCallback(cufftCallbackStoreC* host_copy)
+{
+    CHECK_CUDA(cudaMemcpyFromSymbol(host_copy, d_storeCallbackPtr, sizeof(cufftCallbackStoreC), 0,
+                                    cudaMemcpyDeviceToHost));
+}
+
+void fetchAzimuthStoreCallback()
+{
+    CHECK_CUDA(cudaMemcpyFromSymbol(&h_storeAzCallbackPtr, d_storeAzCallbackPtr, sizeof(h_storeAzCallbackPtr), 0,
+                                    cudaMemcpyDeviceToHost));
+}
+
+void fetchElevationStoreCallback()
+{
+    CHECK_CUDA(cudaMemcpyFromSymbol(&h_storeElCallbackPtr, d_storeElCallbackPtr, sizeof(h_storeElCallbackPtr), 0,
+                                    cudaMemcpyDeviceToHost));
+}

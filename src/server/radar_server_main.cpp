@@ -1,0 +1,59 @@
+#include "frame_loops.h"
+#include "radar_processor.h"
+#include "radar_server.h"
+#include "replay_list.h"
+#include "running_flag.h"
+
+#include <Poco/File.h>
+
+int RadarServer::main(const std::vector<std::string>& args)
+{
+    if (helpRequested) {
+        return Poco::Util::Application::EXIT_OK;
+    }
+
+    RadarProcessor processor(Poco::Util::Application::instance());
+    auto& config = this->config();
+    const int num_frames = config.getInt("num_frames");
+    installSigintHandler();
+
+    if (config.getBool("verbose", false)) {
+        logCommandLine(args);
+    }
+
+    if (processor.initialize() != 0) {
+        logger().error("Error initializing RadarProcessor");
+        running.store(false);
+        return Poco::Util::Application::EXIT_CONFIG;
+    }
+
+    ReplayList files;
+    if (config.has("rawfolder")) {
+        const std::string folder = config.getString("rawfolder");
+        Poco::File directory(folder);
+        if (!directory.exists() || !directory.isDirectory()) {
+            logger().error("Specified directory does not exist.");
+            return Poco::Util::Application::EXIT_USAGE;
+        }
+        if (!directory.canRead()) {
+            logger().error("Specified directory cannot be read.");
+            return Poco::Util::Application::EXIT_USAGE;
+        }
+        logger().information("Processing folder " + folder);
+        files = rawFilesOfFolder(folder);
+    } else if (config.has("rawfile")) {
+        files.insert(config.getString("rawfile"));
+    }
+
+    if (!config.getBool("read_file", false)) {
+        runLiveLoop(processor, num_frames, logger());
+    } else {
+        runReplayLoop(processor, files, num_frames, logger());
+    }
+
+    if (processor.shutdown() != 0) {
+        logger().information("Error shutting down RadarProcessor");
+    }
+    logger().information("Application exit...");
+    return Poco::Util::Application::EXIT_OK;
+}

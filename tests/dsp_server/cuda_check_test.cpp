@@ -1,0 +1,59 @@
+#include "cuda_check.h"
+#include "stopwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CudaCheck, StatusNames)
+{
+    EXPECT_STREQ(cudaStatusName(cudaErrorMemoryAllocation), "cudaErrorMemoryAllocation");
+    EXPECT_STREQ(cudaStatusName(CUFFT_SUCCESS), "CUFFT_SUCCESS");
+    EXPECT_STREQ(cudaStatusName(static_cast<cufftResult>(5)), "CUFFT_INTERNAL_ERROR");
+    EXPECT_STREQ(cudaStatusName(static_cast<cufftResult>(16)), "CUFFT_NOT_SUPPORTED");
+    EXPECT_STREQ(cudaStatusName(static_cast<cufftResult>(17)), "<unknown>");
+    EXPECT_STREQ(cudaStatusName(static_cast<cusolverStatus_t>(9)), "CUSOLVER_STATUS_NOT_SUPPORTED ");
+    EXPECT_STREQ(cudaStatusName(static_cast<cusolverStatus_t>(11)), "CUSOLVER_STATUS_INVALID_LICENSE");
+    EXPECT_STREQ(cudaStatusName(static_cast<cusolverStatus_t>(12)), "<unknown>");
+}
+
+TEST(CudaCheck, SuccessReturnsQuietly)
+{
+    testing::internal::CaptureStderr();
+    CHECK_CUDA(cudaSuccess);
+    CHECK_CUDA(CUFFT_SUCCESS);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(CudaCheckDeathTest, FailurePrintsOneLineAndExitsWithOne)
+{
+    EXPECT_EXIT(checkCudaCall(static_cast<cusolverStatus_t>(9), "cusolverDnSpotrf(h)", "src/gpu/x.cu", 12),
+                testing::ExitedWithCode(1),
+                "^CUDA error at src/gpu/x.cu:12 code=9\\(CUSOLVER_STATUS_NOT_SUPPORTED \\) \"cusolverDnSpotrf\\(h\\)\" \n$");
+    EXPECT_EXIT(CHECK_CUDA(static_cast<cufftResult>(5)), testing::ExitedWithCode(1),
+                "^CUDA error at [^ ]*cuda_check_test.cpp:[0-9]+ code=5\\(CUFFT_INTERNAL_ERROR\\) "
+                "\"static_cast<cufftResult>\\(5\\)\" \n$");
+}
+
+TEST(CudaCheck, SourcePathStartsAtSrc)
+{
+    EXPECT_STREQ(sourcePathFromSrc("/work/main/src/gpu/radar_processor.cpp"), "src/gpu/radar_processor.cpp");
+    EXPECT_STREQ(sourcePathFromSrc("src/gpu/a.cu"), "src/gpu/a.cu");
+}
+
+TEST(Stopwatch, StopsTwiceAfterOneStart)
+{
+    Stopwatch watch;
+    watch.start();
+    const float first = watch.stop();
+    const float second = watch.stop();
+    EXPECT_GE(second, first);
+    EXPECT_EQ(watch.elapsed(), second);
+    testing::internal::CaptureStdout();
+    watch.print("Stage");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Stage elapsed = ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "captured_log.h"
+#include "frame_loops.h"
+#include "scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frames of four bytes; each call records the frame it read and the timestamp line it used.
+struct FakeProcessor {
+    std::vector<std::string> frames;
+    int fail_at_call = -1;
+    int live_calls = 0;
+
+    int processFrame() { return ++live_calls % 2 == 0 ? -1 : 0; }
+
+    int frameFromFile(std::istream& raw) { return take(raw, ""); }
+
+    int frameFromFile(std::istream& raw, std::istream& timestamps)
+    {
+        std::string line;
+        std::getline(timestamps, line);
+        return take(raw, "@" + line);
+    }
+
+    int take(std::istream& raw, const std::string& suffix)
+    {
+        char frame[4];
+        if (!raw.read(frame, sizeof(frame))) {
+            return -1;
+        }
+        frames.push_back(std::string(frame, sizeof(frame)) + suffix);
+        return static_cast<int>(frames.size()) == fail_at_call ? -7 : 0;
+    }
+};
+
+class FrameLoops : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        running.store(true);
+        std::filesystem::create_directory("rec");
+        std::ofstream("rec/b.raw") << "B001B002B003";
+        std::ofstream("rec/a.raw") << "A001A002A003xx";
+        std::ofstream("rec/a.timestamps") << "1\n2\n";
+        std::ofstream("rec/a.dat") << "D001";
+    }
+    void TearDown() override { running.store(true); }
+
+    ScratchDirectory scratch;
+    FakeProcessor processor;
+    Poco::Logger& logger = Poco::Logger::get("FrameLoopsTest");
+};
+
+TEST_F(FrameLoops, ReplaysRawFilesOfAFolderInNameOrderWithTheirTimestamps)
+{
+    CapturedLog log("FrameLoopsTest");
+    const ReplayList files = rawFilesOfFolder("rec");
+    runReplayLoop(processor, files, 0, logger);
+
+    const std::vector<std::string> expected = {"A001@1", "A002@2", "A003@", "B001", "B002", "B003"};
+    EXPECT_EQ(processor.frames, expected);
+    const std::string folder = std::filesystem::absolute("rec").string();
+    EXPECT_TRUE(log.contains("Using timestamps file: " + folder + "/a.timestamps"));
+    EXPECT_TRUE(log.contains("Processing file: " + folder + "/b.raw"));
+    EXPECT_TRUE(log.contains("No timestamps file found"));
+    EXPECT_TRUE(running.load());
+}
+
+TEST_F(FrameLoops, FrameLimitCountsAcrossFiles)
+{
+    runReplayLoop(processor, rawFilesOfFolder("rec"), 4, logger);
+    const std::vector<std::string> expected = {"A001@1", "A002@2", "A003@", "B001"};
+    EXPECT_EQ(processor.frames, expected);
+    EXPECT_FALSE(running.load());
+}
+
+TEST_F(FrameLoops, AFrameErrorEndsTheWholeReplay)
+{
+    CapturedLog log("FrameLoopsTest");
+    processor.fail_at_call = 2;
+    runReplayLoop(processor, rawFilesOfFolder("rec"), 0, logger);
+    EXPECT_EQ(processor.frames.size(), 2u);
+    EXPECT_TRUE(log.contains("Error processing radar frame: -7"));
+    EXPECT_FALSE(running.load());
+}
+
+TEST_F(FrameLoops, AFileThatDoesNotOpenGivesNoFrame)
+{
+    runReplayLoop(processor, ReplayList{"missing.raw", "rec/b.raw"}, 0, logger);
+    const std::vector<std::string> expected = {"B001", "B002", "B003"};
+    EXPECT_EQ(processor.frames, expected);
+}
+
+TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)
+{
+    CapturedLog log("FrameLoopsTest");
+    runLiveLoop(processor, 3, logger);
+    EXPECT_EQ(processor.live_calls, 3);
+    EXPECT_TRUE(log.contains("Error processing radar frame: -1"));
+    running.store(true);
+    processor.live_calls = 0;
+    runLiveLoop(processor, 1, logger);
+    EXPECT_EQ(processor.live_calls, 1);
+}
+
+TEST(ReplayList, CompanionTimestampsPath)
+{
+    EXPECT_EQ(timestampsPathFor("/data/run1.raw"), "/data/run1.timestamps");
+    EXPECT_EQ(timestampsPathFor("/data/run1"), "/data/run1.timestamps");
+}
+
+}  // namespace
