@@ -5,7 +5,6 @@
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
 
-#include <cstdio>
 #include <iostream>
 
 using Poco::Util::Application;
