@@ -20,7 +20,7 @@
 #include "radar_layout.h"
 #include "recording_files.h"
 #include "scene_model.h"
-#include "target_spec.h"
+#include "target_option.h"
 
 using namespace kelvaro::recording;
 
@@ -35,7 +35,7 @@ void printUsage(std::FILE* out) {
         "      --range-bin-size M     metres per range bin (overrides --range)\n"
         "      --velocity-bin-size V  m/s per Doppler bin (default 0.0409)\n"
         "      --range-corr M         metres dsp_server subtracts from ranges (default 0.175)\n"
-        "  -t, --target SPEC          range=M,vel=M/S,az=DEG,el=DEG,amp=COUNTS[,phase=RAD]; repeatable;\n"
+        "  -t, --target TARGET        range=M,vel=M/S,az=DEG,el=DEG,amp=COUNTS[,phase=RAD]; repeatable;\n"
         "                             without any, a built-in scene of four targets\n"
         "      --noise SIGMA          white noise per I and Q, ADC counts (default 10; 0 for none)\n"
         "      --seed N               noise seed (default 1)\n"

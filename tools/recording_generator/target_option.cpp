@@ -1,4 +1,4 @@
-#include "target_spec.h"
+#include "target_option.h"
 
 #include <cerrno>
 #include <cmath>
@@ -23,16 +23,16 @@ double parseNumber(const std::string& text, const std::string& context) {
 
 }  // namespace
 
-Target parseTarget(const std::string& spec) {
+Target parseTarget(const std::string& text) {
     Target target;
     bool has_range = false;
-    std::istringstream fields(spec);
+    std::istringstream fields(text);
     std::string field;
     while (std::getline(fields, field, ',')) {
         const std::size_t eq = field.find('=');
         if (eq == std::string::npos) throw std::invalid_argument("expected key=value, got '" + field + "'");
         const std::string key = field.substr(0, eq);
-        const double value = parseNumber(field.substr(eq + 1), spec);
+        const double value = parseNumber(field.substr(eq + 1), text);
         if (key == "range") {
             target.range_m = value;
             has_range = true;
@@ -50,20 +50,20 @@ Target parseTarget(const std::string& spec) {
             throw std::invalid_argument("unknown target key '" + key + "' (range, vel, az, el, amp, phase)");
         }
     }
-    if (!has_range) throw std::invalid_argument("target '" + spec + "' has no range");
+    if (!has_range) throw std::invalid_argument("target '" + text + "' has no range");
     return target;
 }
 
-std::pair<int, std::complex<double>> parseChannelGain(const std::string& spec) {
-    const std::size_t eq = spec.find('=');
-    const std::size_t comma = spec.find(',', eq == std::string::npos ? 0 : eq);
+std::pair<int, std::complex<double>> parseChannelGain(const std::string& text) {
+    const std::size_t eq = text.find('=');
+    const std::size_t comma = text.find(',', eq == std::string::npos ? 0 : eq);
     if (eq == std::string::npos || comma == std::string::npos)
-        throw std::invalid_argument("expected CH=RE,IM, got '" + spec + "'");
-    const double channel = parseNumber(spec.substr(0, eq), spec);
+        throw std::invalid_argument("expected CH=RE,IM, got '" + text + "'");
+    const double channel = parseNumber(text.substr(0, eq), text);
     if (channel != std::floor(channel) || channel < 0 || channel >= kChannels)
-        throw std::invalid_argument("channel must be 0..191 in '" + spec + "'");
+        throw std::invalid_argument("channel must be 0..191 in '" + text + "'");
     return {int(channel),
-            {parseNumber(spec.substr(eq + 1, comma - eq - 1), spec), parseNumber(spec.substr(comma + 1), spec)}};
+            {parseNumber(text.substr(eq + 1, comma - eq - 1), text), parseNumber(text.substr(comma + 1), text)}};
 }
 
 }  // namespace kelvaro::recording

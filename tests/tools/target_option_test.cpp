@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "target_spec.h"
+#include "target_option.h"
 
 using namespace kelvaro::recording;
 
-TEST(TargetSpec, ParsesEveryKey) {
+TEST(TargetOption, ParsesEveryKey) {
     const Target t = parseTarget("range=20,vel=-3.5,az=-15,el=2,amp=1000,phase=0.5");
     EXPECT_DOUBLE_EQ(t.range_m, 20);
     EXPECT_DOUBLE_EQ(t.velocity_mps, -3.5);
@@ -21,13 +21,13 @@ TEST(TargetSpec, ParsesEveryKey) {
     EXPECT_DOUBLE_EQ(only_range.amplitude, Target{}.amplitude);
 }
 
-TEST(TargetSpec, RefusesMalformedTargets) {
+TEST(TargetOption, RefusesMalformedTargets) {
     for (const char* bad : {"", "vel=3", "range=", "range=20,vel", "range=20,speed=3", "range=20x", "range=nan",
                             "range=1e999"})
         EXPECT_THROW(parseTarget(bad), std::invalid_argument) << bad;
 }
 
-TEST(TargetSpec, ChannelGains) {
+TEST(TargetOption, ChannelGains) {
     const auto [channel, gain] = parseChannelGain("17=0.5,-0.25");
     EXPECT_EQ(channel, 17);
     EXPECT_DOUBLE_EQ(gain.real(), 0.5);
