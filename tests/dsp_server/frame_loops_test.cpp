@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,6 +108,39 @@ TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)
     processor.live_calls = 0;
     runLiveLoop(processor, 1, logger);
     EXPECT_EQ(processor.live_calls, 1);
+}
+
+// The first SIGINT only ends the frame loops; the handler is one-shot, so a second one ends the
+// process even while it is shutting down.
+[[noreturn]] void interruptTwice()
+{
+    installSigintHandler();
+    std::raise(SIGINT);
+    if (running.load()) {
+        std::_Exit(3);
+    }
+    std::raise(SIGINT);
+    std::_Exit(4);
+}
+
+TEST(SigintHandlerDeathTest, FirstSigintStopsTheLoopsSecondEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(interruptTwice(), testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(SigintHandler, WritesItsMessageAndClearsTheFlag)
+{
+    running.store(true);
+    testing::internal::CaptureStdout();
+    struct sigaction previous;
+    sigaction(SIGINT, nullptr, &previous);
+    installSigintHandler();
+    std::raise(SIGINT);
+    sigaction(SIGINT, &previous, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ctrl-C detected .. exiting\n");
+    EXPECT_FALSE(running.load());
+    running.store(true);
 }
 
 TEST(ReplayList, CompanionTimestampsPath)
