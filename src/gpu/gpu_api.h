@@ -1,6 +1,8 @@
 // The one header through which every GPU-side source of dsp_server reaches the
-// CUDA runtime, cuFFT and cuSOLVER. Under nvcc it pulls the real headers; in
-// the host build the CPU stand-in of platform/gpu_host with the same names.
+// CUDA runtime, cuFFT and cuSOLVER. In the cuda build (nvcc, and the host
+// compiler's .cpp files, which see KELVARO_GPU_CUDA from kelvaro_gpu_api) it
+// pulls the real headers; in the host build the CPU stand-in of
+// platform/gpu_host with the same names.
 //
 // Launches: KELVARO_LAUNCH(kernel, grid, block, stream, args...) for every
 // kernel; KELVARO_LAUNCH_COOP(...) for kernels that use __syncthreads or
@@ -17,7 +19,7 @@
 template <class T>
 using kelvaro_gpu_type = T;
 
-#ifdef __CUDACC__
+#if defined(__CUDACC__) || defined(KELVARO_GPU_CUDA)
 
 #include <cuda_runtime.h>
 #include <cufft.h>
