@@ -9,10 +9,20 @@ namespace {
 
 using Key = std::tuple<std::vector<int>, int, bool, bool, bool, int>;
 
+// Plans live for the process; they are released at its end.
+struct PlanCache {
+    std::map<Key, fftwf_plan> plans;
+    ~PlanCache() {
+        for (auto& entry : plans) {
+            fftwf_destroy_plan(entry.second);
+        }
+    }
+};
+
 std::mutex planMutex;
 std::map<Key, fftwf_plan>& plans() {
-    static std::map<Key, fftwf_plan> cache;
-    return cache;
+    static PlanCache cache;
+    return cache.plans;
 }
 
 fftwf_plan makePlan(const FftShape& shape) {

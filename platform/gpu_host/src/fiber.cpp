@@ -113,8 +113,10 @@ public:
         }
     }
 
-    // Top (highest address, 16-byte aligned) of stack i; grows the area first.
-    char* top(unsigned int i) { return base + (i + 1) * (stackSize + guardSize); }
+    // Top (highest address, 16-byte aligned) of stack i. The tops are staggered
+    // by cache lines: at equal page offsets the fibers' frames would all fall
+    // into the same cache sets and evict one another at every switch.
+    char* top(unsigned int i) { return base + (i + 1) * (stackSize + guardSize) - (i % 64) * 64; }
 
     void reserve(unsigned int needed) {
         if (needed <= count) {
@@ -141,22 +143,41 @@ private:
     unsigned int count = 0;
 };
 
+// The block's live fibers form a ring in thread order. A fiber that reaches a
+// barrier or ends hands over directly to the next live one; wrapping around
+// the ring starts the next barrier phase. Switching fiber to fiber (not via a
+// scheduler) costs one switch per thread and phase, and every switch returns
+// to the same call site, which keeps the return predictor right.
 struct FiberBlock {
     void* context;
     void (*run)(void*);
+    dim3 shape;
     std::vector<void*> savedStacks;
-    std::vector<unsigned char> finished;
+    std::vector<unsigned int> next;
+    std::vector<unsigned int> previous;
     void* schedulerStack = nullptr;
     unsigned int current = 0;
+    unsigned int live = 0;
 };
 
 thread_local StackArea stacks;
 thread_local FiberBlock* activeBlock = nullptr;
 
+void* resumeAs(FiberBlock* block, unsigned int fiber) {
+    block->current = fiber;
+    const dim3& s = block->shape;
+    threadIdx = uint3{fiber % s.x, (fiber / s.x) % s.y, fiber / (s.x * s.y)};
+    return block->savedStacks[fiber];
+}
+
 extern "C" [[noreturn]] void gpu_host_fiber_main(FiberBlock* block) {
     block->run(block->context);
-    block->finished[block->current] = 1;
-    gpu_host_fiber_switch(&block->savedStacks[block->current], block->schedulerStack);
+    const unsigned int self = block->current;
+    const unsigned int successor = block->next[self];
+    block->next[block->previous[self]] = successor;
+    block->previous[successor] = block->previous[self];
+    void* target = --block->live == 0 ? block->schedulerStack : resumeAs(block, successor);
+    gpu_host_fiber_switch(&block->savedStacks[self], target);
     __builtin_unreachable();
 }
 
@@ -188,35 +209,30 @@ void* initialFrame(char* top, FiberBlock* block) {
 void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*)) {
     const unsigned int count = block.x * block.y * block.z;
     stacks.reserve(count);
-    FiberBlock fibers{context, run, std::vector<void*>(count), std::vector<unsigned char>(count, 0)};
+    FiberBlock fibers{context, run, block, std::vector<void*>(count), std::vector<unsigned int>(count),
+                      std::vector<unsigned int>(count)};
     for (unsigned int i = 0; i < count; ++i) {
         fibers.savedStacks[i] = initialFrame(stacks.top(i), &fibers);
+        fibers.next[i] = (i + 1) % count;
+        fibers.previous[i] = (i + count - 1) % count;
     }
+    fibers.live = count;
     FiberBlock* outer = activeBlock;
     activeBlock = &fibers;
-    unsigned int running = count;
-    while (running > 0) {
-        for (unsigned int i = 0; i < count; ++i) {
-            if (fibers.finished[i]) {
-                continue;
-            }
-            fibers.current = i;
-            threadIdx = uint3{i % block.x, (i / block.x) % block.y, i / (block.x * block.y)};
-            gpu_host_fiber_switch(&fibers.schedulerStack, fibers.savedStacks[i]);
-            if (fibers.finished[i]) {
-                --running;
-            }
-        }
-    }
+    gpu_host_fiber_switch(&fibers.schedulerStack, resumeAs(&fibers, 0));
     activeBlock = outer;
 }
 
-bool yieldToBlockScheduler() {
+bool reachBlockBarrier() {
     FiberBlock* block = activeBlock;
     if (block == nullptr) {
         return false;
     }
-    gpu_host_fiber_switch(&block->savedStacks[block->current], block->schedulerStack);
+    const unsigned int self = block->current;
+    const unsigned int successor = block->next[self];
+    if (successor != self) {
+        gpu_host_fiber_switch(&block->savedStacks[self], resumeAs(block, successor));
+    }
     return true;
 }
 

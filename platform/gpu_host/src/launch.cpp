@@ -94,7 +94,7 @@ void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, Threa
 }
 
 void blockBarrier() {
-    if (!yieldToBlockScheduler() && threadsPerBlock(blockDim) > 1) {
+    if (!reachBlockBarrier() && threadsPerBlock(blockDim) > 1) {
         std::fprintf(stderr, "gpu_host: __syncthreads in a kernel not launched with KELVARO_LAUNCH_COOP\n");
         std::abort();
     }
