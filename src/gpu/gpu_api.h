@@ -54,9 +54,9 @@ using kelvaro_gpu_type = T;
 #include "gpu_host/solver.h"
 
 #define KELVARO_LAUNCH(kernel, grid, block, stream, ...) \
-    ::gpu_host::launch((grid), (block), (stream), (kernel), ##__VA_ARGS__)
+    ::gpu_host::launch<&kernel>((grid), (block), (stream), ##__VA_ARGS__)
 #define KELVARO_LAUNCH_COOP(kernel, grid, block, stream, ...) \
-    ::gpu_host::launchCooperative((grid), (block), (stream), (kernel), ##__VA_ARGS__)
+    ::gpu_host::launchCooperative<&kernel>((grid), (block), (stream), ##__VA_ARGS__)
 
 #define KELVARO_DEVICE_VAR(type, name, ...)                                                                \
     kelvaro_gpu_type<type> name = __VA_ARGS__;                                                             \

@@ -35,22 +35,32 @@ inline uint3 blockCoordinates(unsigned long long block, const dim3& grid) {
 }
 
 template <class... P>
-struct KernelLaunch {
-    void (*kernel)(P...);
-    std::tuple<P...> arguments;
+struct KernelArguments {
+    std::tuple<P...> values;
+};
+
+template <class F>
+struct KernelSignature;
+template <class... P>
+struct KernelSignature<void (*)(P...)> {
+    using Arguments = KernelArguments<P...>;
 };
 
 }  // namespace detail
 
-template <class... P, class... A>
-void launch(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&&... arguments) {
-    static_assert(sizeof...(P) == sizeof...(A), "kernel launched with the wrong number of arguments");
+// The kernel is a template argument, so every grid thread is a direct call,
+// inlined where the kernel is defined in the launching unit.
+template <auto Kernel, class... A>
+void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
+    using Arguments = typename detail::KernelSignature<decltype(Kernel)>::Arguments;
+    static_assert(std::tuple_size<decltype(Arguments::values)>::value == sizeof...(A),
+                  "kernel launched with the wrong number of arguments");
     if (!detail::acceptLaunch(grid, block, stream)) {
         return;
     }
-    detail::KernelLaunch<P...> work{kernel, std::tuple<P...>(std::forward<A>(arguments)...)};
+    Arguments work{{std::forward<A>(arguments)...}};
     detail::runGrid(grid, block, &work, [](void* p, unsigned long long first, unsigned long long end) {
-        auto& w = *static_cast<detail::KernelLaunch<P...>*>(p);
+        const auto& values = static_cast<Arguments*>(p)->values;
         const dim3 g = gridDim;
         const dim3 b = blockDim;
         for (unsigned long long i = first; i < end; ++i) {
@@ -59,7 +69,7 @@ void launch(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&
                 for (unsigned int y = 0; y < b.y; ++y) {
                     for (unsigned int x = 0; x < b.x; ++x) {
                         threadIdx = uint3{x, y, z};
-                        std::apply(w.kernel, w.arguments);
+                        std::apply(Kernel, values);
                     }
                 }
             }
@@ -67,17 +77,17 @@ void launch(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&
     });
 }
 
-template <class... P, class... A>
-void launchCooperative(dim3 grid, dim3 block, cudaStream_t stream, void (*kernel)(P...), A&&... arguments) {
-    static_assert(sizeof...(P) == sizeof...(A), "kernel launched with the wrong number of arguments");
+template <auto Kernel, class... A>
+void launchCooperative(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
+    using Arguments = typename detail::KernelSignature<decltype(Kernel)>::Arguments;
+    static_assert(std::tuple_size<decltype(Arguments::values)>::value == sizeof...(A),
+                  "kernel launched with the wrong number of arguments");
     if (!detail::acceptLaunch(grid, block, stream)) {
         return;
     }
-    detail::KernelLaunch<P...> work{kernel, std::tuple<P...>(std::forward<A>(arguments)...)};
-    detail::runCooperativeGrid(grid, block, &work, [](void* p) {
-        auto& w = *static_cast<detail::KernelLaunch<P...>*>(p);
-        std::apply(w.kernel, w.arguments);
-    });
+    Arguments work{{std::forward<A>(arguments)...}};
+    detail::runCooperativeGrid(grid, block, &work,
+                               [](void* p) { std::apply(Kernel, static_cast<Arguments*>(p)->values); });
 }
 
 }  // namespace gpu_host
