@@ -2,9 +2,7 @@
 // cuSOLVER numbers them (not counting the handle), before LAPACK sees them:
 // LAPACK's own check would end the process.
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
-
+#include "handle_registry.h"
 #include "reset.h"
 #include "status.h"
 #include "streams.h"
@@ -26,13 +24,9 @@ using namespace gpu_host::detail;
 
 namespace {
 
-std::mutex handleMutex;
-std::unordered_set<cusolverDnHandle_t> handles;
+HandleRegistry<cusolverDnContext> handles;
 
-bool isLiveHandle(cusolverDnHandle_t handle) {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    return handles.count(handle) != 0;
-}
+bool isLiveHandle(cusolverDnHandle_t handle) { return handles.contains(handle); }
 
 int workspaceFromQuery(float query) { return std::max(1, static_cast<int>(query)); }
 
@@ -40,10 +34,6 @@ int workspaceFromQuery(float query) { return std::max(1, static_cast<int>(query)
 
 namespace gpu_host::detail {
 void destroyAllSolverHandles() {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    for (cusolverDnHandle_t handle : handles) {
-        delete handle;
-    }
     handles.clear();
 }
 }  // namespace gpu_host::detail
@@ -55,10 +45,7 @@ cusolverStatus_t cusolverDnCreate(cusolverDnHandle_t* handle) {
     if (handle == nullptr) {
         return CUSOLVER_STATUS_INVALID_VALUE;
     }
-    auto* created = new cusolverDnContext{nullptr};
-    std::lock_guard<std::mutex> lock(handleMutex);
-    handles.insert(created);
-    *handle = created;
+    *handle = handles.create(nullptr);
     return CUSOLVER_STATUS_SUCCESS;
 }
 
@@ -66,11 +53,9 @@ cusolverStatus_t cusolverDnDestroy(cusolverDnHandle_t handle) {
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnDestroy")) {
         return injected;
     }
-    std::lock_guard<std::mutex> lock(handleMutex);
-    if (handles.erase(handle) == 0) {
+    if (!handles.destroy(handle)) {
         return CUSOLVER_STATUS_NOT_INITIALIZED;
     }
-    delete handle;
     return CUSOLVER_STATUS_SUCCESS;
 }
 

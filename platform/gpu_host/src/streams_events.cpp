@@ -2,9 +2,8 @@
 // handle to validate, and an event records the wall-clock time at which
 // everything enqueued before it had finished.
 #include <chrono>
-#include <mutex>
-#include <unordered_set>
 
+#include "handle_registry.h"
 #include "status.h"
 #include "streams.h"
 
@@ -22,14 +21,10 @@ using namespace gpu_host::detail;
 
 namespace {
 
-std::mutex handleMutex;
-std::unordered_set<cudaStream_t> streams;
-std::unordered_set<cudaEvent_t> events;
+HandleRegistry<CUstream_st> streams;
+HandleRegistry<CUevent_st> events;
 
-bool isLiveEvent(cudaEvent_t event) {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    return events.count(event) != 0;
-}
+bool isLiveEvent(cudaEvent_t event) { return events.contains(event); }
 
 const auto legacyStream = reinterpret_cast<cudaStream_t>(0x1);
 const auto perThreadStream = reinterpret_cast<cudaStream_t>(0x2);
@@ -42,18 +37,10 @@ bool isValidStream(cudaStream_t stream) {
     if (stream == nullptr || stream == legacyStream || stream == perThreadStream) {
         return true;
     }
-    std::lock_guard<std::mutex> lock(handleMutex);
-    return streams.count(stream) != 0;
+    return streams.contains(stream);
 }
 
 void destroyAllStreamsAndEvents() {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    for (cudaStream_t stream : streams) {
-        delete stream;
-    }
-    for (cudaEvent_t event : events) {
-        delete event;
-    }
     streams.clear();
     events.clear();
 }
@@ -66,10 +53,7 @@ cudaError_t createStream(cudaStream_t* stream, unsigned int flags) {
     if (stream == nullptr || (flags & ~static_cast<unsigned int>(cudaStreamNonBlocking)) != 0) {
         return recordError(cudaErrorInvalidValue);
     }
-    auto* created = new CUstream_st{flags};
-    std::lock_guard<std::mutex> lock(handleMutex);
-    streams.insert(created);
-    *stream = created;
+    *stream = streams.create(flags);
     return cudaSuccess;
 }
 
@@ -78,10 +62,7 @@ cudaError_t createEvent(cudaEvent_t* event, unsigned int flags) {
     if (event == nullptr || (flags & ~known) != 0) {
         return recordError(cudaErrorInvalidValue);
     }
-    auto* created = new CUevent_st{flags, false, {}};
-    std::lock_guard<std::mutex> lock(handleMutex);
-    events.insert(created);
-    *event = created;
+    *event = events.create(flags, false, std::chrono::steady_clock::time_point{});
     return cudaSuccess;
 }
 
@@ -105,11 +86,9 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream) {
     if (cudaError_t injected = injectedRuntimeError("cudaStreamDestroy")) {
         return injected;
     }
-    std::lock_guard<std::mutex> lock(handleMutex);
-    if (streams.erase(stream) == 0) {
+    if (!streams.destroy(stream)) {
         return recordError(cudaErrorInvalidResourceHandle);
     }
-    delete stream;
     return cudaSuccess;
 }
 
@@ -186,10 +165,8 @@ cudaError_t cudaEventDestroy(cudaEvent_t event) {
     if (cudaError_t injected = injectedRuntimeError("cudaEventDestroy")) {
         return injected;
     }
-    std::lock_guard<std::mutex> lock(handleMutex);
-    if (events.erase(event) == 0) {
+    if (!events.destroy(event)) {
         return recordError(cudaErrorInvalidResourceHandle);
     }
-    delete event;
     return cudaSuccess;
 }
