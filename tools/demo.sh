@@ -8,6 +8,7 @@ build=${1:-"$repo/build-demo"}
 jobs=$(nproc 2>/dev/null || echo 4)
 [ "$jobs" -gt 6 ] && jobs=6
 
+"$repo/tools/install_packages.sh"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_BUILD_TESTS=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target dsp_server kelvaro_make_recording kelvaro_listen >/dev/null
 
@@ -26,7 +27,7 @@ echo "== Recording: 3 frames, targets (expected bins and point):"
 cat >replay.sh <<SCRIPT
 "$build/tools/point_cloud_listener/kelvaro_listen" --seconds 60 >listener.txt 2>&1 &
 listener=\$!
-sleep 0.5
+for _ in \$(seq 50); do grep -q listening listener.txt && break; sleep 0.1; done
 "$build/src/server/dsp_server" --rawfile=demo.raw --peakval=peakval.txt --csv -Dpeak_pruning_range=120 >server.txt 2>&1
 sleep 0.5
 kill \$listener
