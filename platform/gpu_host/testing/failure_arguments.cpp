@@ -18,16 +18,16 @@ struct Failure {
 };
 
 bool parse(const char* text, Failure& failure) {
-    std::string spec(text);
-    std::size_t first = spec.find(':');
-    std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
+    std::string value(text);
+    std::size_t first = value.find(':');
+    std::size_t second = first == std::string::npos ? first : value.find(':', first + 1);
     if (first == 0 || second == std::string::npos) {
         return false;
     }
     try {
         std::size_t used = 0;
-        std::string nth = spec.substr(first + 1, second - first - 1);
-        std::string status = spec.substr(second + 1);
+        std::string nth = value.substr(first + 1, second - first - 1);
+        std::string status = value.substr(second + 1);
         long long n = std::stoll(nth, &used);
         if (used != nth.size() || n < 1 || n > 0xffffffffLL) {
             return false;
@@ -36,7 +36,7 @@ bool parse(const char* text, Failure& failure) {
         if (used != status.size() || s == 0) {
             return false;
         }
-        failure = Failure{spec.substr(0, first), static_cast<unsigned int>(n), s};
+        failure = Failure{value.substr(0, first), static_cast<unsigned int>(n), s};
         return true;
     } catch (const std::exception&) {
         return false;
