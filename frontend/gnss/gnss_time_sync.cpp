@@ -12,12 +12,12 @@ namespace {
 constexpr std::size_t kLineBufferSize = 1035;
 constexpr int kErrorField = 10;
 
-// Nanoseconds of an error given in seconds, as chrony prints it.
+// Nanoseconds of an error given in seconds, as chrony prints it; text
+// without a leading number reads as 0, as strtod gives it.
 bool errorNanoseconds(const char* field, std::int32_t& nanoseconds)
 {
-    char* end = nullptr;
-    const float seconds = static_cast<float>(std::strtod(field, &end));
-    if (end == field || std::isnan(seconds)) {
+    const float seconds = static_cast<float>(std::strtod(field, nullptr));
+    if (std::isnan(seconds)) {
         return false;
     }
     const float scaled = seconds * 1e9f;

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChronyCase{"no output", "", 1, 0, ""},
         ChronyCase{"a selected PPS0 line with too few fields", "#,*,PPS0,0,4,377\n", -1, 0, kParseError},
         ChronyCase{"an empty error field", "#,*,PPS0,0,4,377,12,0,0,\n", -1, 0, kParseError},
+        ChronyCase{"an error field without a number reads as 0", "#,*,PPS0,0,4,377,12,0,0,n/a\n", 0, 0, ""},
+        ChronyCase{"an error that is not a number", "#,*,PPS0,0,4,377,12,0,0,nan\n", -1, 0, kParseError},
         ChronyCase{"the last matching line decides",
                    "#,*,PPS0,0,4,377\n#,*,PPS0,0,4,377,12,0,0,0.000000500\n", 0, 500, kParseError},
         ChronyCase{"a huge error saturates", "#,*,PPS0,0,4,377,12,0,0,1000.0\n", 0, INT_MAX, ""},
