@@ -137,7 +137,8 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
         config().setString("config", args.front());
     }
     const std::string configPath = config().getString("config");
-    if (!Poco::File(configPath).exists()) {
+    // Poco::File asserts on an empty path; an empty name names no file.
+    if (configPath.empty() || !Poco::File(configPath).exists()) {
         logger().error("Radar configuration file does not exist: " + configPath);
         return EXIT_NOINPUT;
     }

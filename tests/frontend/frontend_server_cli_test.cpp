@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kUnavailable, ""},
         CliCase{"config option naming a missing file", "--config=nope.txt mmwave.txt", 66, 0, "",
                 "does not exist: nope.txt"},
+        CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "",
+                "Radar configuration file does not exist: \n"},
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
         CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""}),
