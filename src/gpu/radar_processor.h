@@ -90,7 +90,13 @@ private:
     void runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug_timing, cufftHandle& az_fft_plan,
                               cufftHandle& el_fft_plan);
     void runPerDetectionAngleChain(uint32_t stored, bool debug_timing);
-    void convertDetections(uint32_t n, float range_corr, const FrameWatch& watch);
+    // Index-to-metric factors of the frame, from the keys as read at the start of the frame.
+    struct MetricScale {
+        float range_bin_size;
+        float velocity_bin_size;
+        float range_corr;
+    };
+    void convertDetections(uint32_t n, const MetricScale& scale, const FrameWatch& watch);
     void clearCfarBuffers(bool peak_pruning_alt);
     void clearAngleBuffers(uint32_t n, int num_el_fft, int max_clusters);
     int endFrameWithoutDetections(bool peak_pruning_alt);

@@ -105,15 +105,15 @@ uint32_t RadarProcessor::compactDetections(uint32_t stored, const FrameWatch& wa
     return k;
 }
 
-void RadarProcessor::convertDetections(uint32_t n, float range_corr, const FrameWatch& watch)
+void RadarProcessor::convertDetections(uint32_t n, const MetricScale& scale, const FrameWatch& watch)
 {
     CHECK_CUDA(cudaMemcpy(h_detections, d_detections, n * sizeof(detection), cudaMemcpyDeviceToHost));
     for (uint32_t i = 0; i < n; ++i) {
         detection& d = h_detections[i];
-        d.range = static_cast<float>(d.range_idx) * range_bin_size - range_corr;
+        d.range = static_cast<float>(d.range_idx) * scale.range_bin_size - scale.range_corr;
         d.azimuth = fov_az_scale_array[d.azimuth_idx];
         d.elevation = fov_el_scale_array[d.elevation_idx];
-        d.velocity = static_cast<float>(d.velocity_idx - 767) * velocity_bin_size;
+        d.velocity = static_cast<float>(d.velocity_idx - 767) * scale.velocity_bin_size;
         const float cos_el = std::cos(radians(d.elevation));
         d.x = d.range * std::cos(radians(d.azimuth)) * cos_el;
         d.y = d.range * std::sin(radians(-d.azimuth)) * cos_el;
@@ -319,7 +319,7 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     CHECK_CUDA(cudaDeviceSynchronize());
 
     stage("Publish UDP Detections");
-    convertDetections(n, s.range_corr, watch);
+    convertDetections(n, {s.range_bin_size, s.velocity_bin_size, s.range_corr}, watch);
     const bool correction = config.getBool("radar_vel_corr");
     if (!correction || config.getInt("rvc_protocol") == 1) {
         publishPointCloud(h_polar_results, static_cast<uint16_t>(n), position_id, frame_counter, frame_time);
