@@ -3,31 +3,19 @@
 // processor writes "log/" and its CSV files relative to it.
 
 #include <filesystem>
-#include <string>
 
-#include <stdlib.h>
-#include <unistd.h>
+#include "temp_dir.h"
 
 class ScratchDirectory {
 public:
-    ScratchDirectory() : previous_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dsp_server_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ScratchDirectory() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+    ~ScratchDirectory() { std::filesystem::current_path(previous_); }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
     std::filesystem::path previous_;
-    std::filesystem::path path_;
+    TempDir dir_;
 };

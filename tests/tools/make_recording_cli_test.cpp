@@ -33,13 +33,6 @@ Result runGenerator(const std::string& arguments) {
     return r;
 }
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 TEST(MakeRecordingCli, WritesTheRecordingAndPrintsWhereTheTargetsAre) {
@@ -50,8 +43,8 @@ TEST(MakeRecordingCli, WritesTheRecordingAndPrintsWhereTheTargetsAre) {
                                   "--peakval " + (dir.path() / "pv.txt").string() + " --channel-gain 4=0,2");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(fs::file_size(raw), 2 * kFrameBytes);
-    EXPECT_EQ(readText(dir.path() / "scene.timestamps"), "5\n50000005\n");
-    EXPECT_EQ(readText(dir.path() / "pv.txt").substr(0, 12), "(0,2):(1,0):");
+    EXPECT_EQ(readWholeFile(dir.path() / "scene.timestamps"), "5\n50000005\n");
+    EXPECT_EQ(readWholeFile(dir.path() / "pv.txt").substr(0, 12), "(0,2):(1,0):");
 
     RadarGeometry long_range;
     long_range.range_bin_size = 0.78125f;

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::string part;
@@ -62,7 +55,7 @@ TEST(RecordingFiles, FramesGoBackToBackWithOneTimestampLineEach) {
             in.read(reinterpret_cast<char*>(&sample), 4);
             EXPECT_EQ(sample, 0xA0000000u + k) << "frame " << k << " offset " << offset;
         }
-    EXPECT_EQ(readText(dir.path() / "rec.timestamps"), "1700000000123456789\n1700000000173456789\n1700000000223456789\n");
+    EXPECT_EQ(readWholeFile(dir.path() / "rec.timestamps"), "1700000000123456789\n1700000000173456789\n1700000000223456789\n");
 }
 
 TEST(RecordingFiles, UncreatableFilesAreReported) {
@@ -74,7 +67,7 @@ TEST(RecordingFiles, UncreatableFilesAreReported) {
 TEST(RecordingFiles, DefaultPeakValFileHoldsOnesIn12RowsOf16) {
     TempDir dir;
     writePeakValFile(dir.path() / "pv.txt", {});
-    const std::vector<std::string> lines = split(readText(dir.path() / "pv.txt"), '\n');
+    const std::vector<std::string> lines = split(readWholeFile(dir.path() / "pv.txt"), '\n');
     ASSERT_EQ(lines.size(), 12u);
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = split(line, ':');
@@ -92,7 +85,7 @@ TEST(RecordingFiles, PeakValFileListsTheReceiversOfAwr1ToAwr4) {
     // File columns hold the receivers of /dev/awr1, /dev/awr2, /dev/awr3, /dev/awr4, which are capture
     // slots 1, 3, 2 and 0.
     const int channel_column[16] = {4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11, 0, 1, 2, 3};
-    const std::vector<std::string> lines = split(readText(dir.path() / "pv.txt"), '\n');
+    const std::vector<std::string> lines = split(readWholeFile(dir.path() / "pv.txt"), '\n');
     ASSERT_EQ(lines.size(), 12u);
     for (int row = 0; row < 12; ++row) {
         const std::vector<std::string> fields = split(lines[row], ':');

@@ -6,19 +6,24 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
-// A fresh directory under the system temp folder, removed with its contents.
+// A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "frontend_test_XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro_test_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
         path_ = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
