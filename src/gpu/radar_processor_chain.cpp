@@ -321,13 +321,14 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     stage("Publish UDP Detections");
     convertDetections(n, {s.range_bin_size, s.velocity_bin_size, s.range_corr}, watch);
     const bool correction = config.getBool("radar_vel_corr");
-    if (!correction || config.getInt("rvc_protocol") == 1) {
+    const int rvc_protocol = config.getInt("rvc_protocol");
+    if (!correction || rvc_protocol == 1) {
         publishPointCloud(h_polar_results, static_cast<uint16_t>(n), position_id, frame_counter, frame_time);
     }
     clearAngleBuffers(n, num_el_fft, s.rvc_max_clusters);
 
     // The radar velocity correction is not part of this build: ground velocities stay NaN.
-    if (correction && config.getInt("rvc_protocol") == 2) {
+    if (correction && rvc_protocol == 2) {
         publishPointCloud(h_polar_results, static_cast<uint16_t>(n), position_id, frame_counter, frame_time);
     }
 
@@ -338,7 +339,7 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     }
 
     CHECK_CUDA(cudaMemsetAsync(d_detections, 0, detection_limit * sizeof(detection), streams[15]));
-    if (!config.getBool("debug_alternate_chain")) {
+    if (!alternate) {
         CHECK_CUDA(cufftDestroy(az_fft_plan));
         CHECK_CUDA(cufftDestroy(el_fft_plan));
     }
