@@ -27,14 +27,40 @@ std::complex<float> parseField(const std::string& field)
     return {static_cast<float>(std::atof(re.c_str())), static_cast<float>(std::atof(im.c_str()))};
 }
 
-// reference / value in single precision, written out so both builds round alike.
+// reference / value, worked in double so that no square of a single-precision value can
+// overflow or vanish; the result is rounded once to single precision.
 std::complex<float> coefficient(std::complex<float> reference, std::complex<float> value)
 {
-    const float re = value.real();
-    const float im = value.imag();
-    const float norm = re * re + im * im;
-    return {(reference.real() * re + reference.imag() * im) / norm,
-            (reference.imag() * re - reference.real() * im) / norm};
+    const double re = value.real();
+    const double im = value.imag();
+    const double ref_re = reference.real();
+    const double ref_im = reference.imag();
+    const double norm = re * re + im * im;
+    return {static_cast<float>((ref_re * re + ref_im * im) / norm),
+            static_cast<float>((ref_im * re - ref_re * im) / norm)};
+}
+
+// A field as it may be quoted in a log line: printable ASCII kept, other bytes as \xNN, and
+// no more than a short prefix of a long field.
+std::string printable(const std::string& field)
+{
+    constexpr std::size_t kMaxQuoted = 40;
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < field.size() && i < kMaxQuoted; ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            text += static_cast<char>(byte);
+        } else {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xf];
+        }
+    }
+    if (field.size() > kMaxQuoted) {
+        text += "...";
+    }
+    return text;
 }
 
 std::string location(const std::string& path, unsigned int line, unsigned int column)
@@ -66,6 +92,11 @@ PeakValFile readPeakValFile(const std::string& path, unsigned int channels)
     bool ignored = false;
     std::string line;
     for (unsigned int row = 0; std::getline(in, line); ++row) {
+        // Every coefficient divides into the first value of the file; without it they would all be 0.
+        if (row == 0 && line.empty()) {
+            result.error = "No reference value in peakval file " + location(path, row, 0);
+            return result;
+        }
         if (row >= table_rows) {
             ignored = ignored || !line.empty();
             continue;
@@ -91,7 +122,7 @@ PeakValFile readPeakValFile(const std::string& path, unsigned int channels)
             }
             const std::complex<float> c = coefficient(reference, value);
             if (value == std::complex<float>(0.0f, 0.0f) || !std::isfinite(c.real()) || !std::isfinite(c.imag())) {
-                result.error = "Invalid value " + field + " in peakval file " + location(path, row, column);
+                result.error = "Invalid value " + printable(field) + " in peakval file " + location(path, row, column);
                 return result;
             }
             result.coefficients[row * kFileColumns + kChannelColumn[column]] = c;

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-RadarProcessor::RadarProcessor(Poco::Util::Application& application)
-    : app(application), logger(&Poco::Logger::get("RadarProcessor"))
+RadarProcessor::RadarProcessor(Poco::Util::Application& application, const CaptureDevicePaths& devices)
+    : app(application), logger(&Poco::Logger::get("RadarProcessor")), capture_devices(devices)
 {
     applyConfigDefaults();
 }
@@ -31,29 +31,6 @@ void RadarProcessor::setDimensions(uint32_t rows_, uint32_t cols_, uint32_t chan
     channel_grid = dim3(frame_grid.x, frame_grid.y, 1);
 }
 
-// The kernels, the FFT shapes, the antenna layout and the capture reads are all built for one
-// geometry; anything else would index past the buffers.
-int RadarProcessor::checkDimensions()
-{
-    struct Supported {
-        const char* key;
-        int value;
-    };
-    static const Supported supported[] = {
-        {"rows", 128}, {"cols", 256}, {"channels", 192}, {"frame_width", 4096}, {"frame_height", 1536},
-    };
-    auto& config = app.config();
-    for (const auto& s : supported) {
-        const int value = config.getInt(s.key);
-        if (value != s.value) {
-            logger->error(Poco::format("Unsupported %s: %d (this build supports only %d)", std::string(s.key),
-                                       value, s.value));
-            return -2;
-        }
-    }
-    return 0;
-}
-
 void RadarProcessor::createLogDirectory()
 {
     struct stat info;
@@ -68,7 +45,7 @@ void RadarProcessor::createLogDirectory()
 
 int RadarProcessor::initialize()
 {
-    int status = checkDimensions();
+    int status = checkSettings();
     if (status != 0) {
         return status;
     }

@@ -2,6 +2,7 @@
 // The GPU signal chain of dsp_server: owns every buffer, stream and FFT plan, the calibration and
 // the CSV outputs. Built once by RadarServer, initialised once, fed frames, shut down once.
 
+#include "capture_device_reads.h"
 #include "cfar_settings.h"
 #include "cluster.h"
 #include "frame_metadata.h"
@@ -23,7 +24,9 @@ public:
     static constexpr uint32_t kMaxDetectionPlans = 4096;
     static constexpr uint32_t kDetectionLimitCap = 4092;
 
-    explicit RadarProcessor(Poco::Util::Application& application);
+    // The capture devices are read directly when V4L2 is off.
+    explicit RadarProcessor(Poco::Util::Application& application,
+                            const CaptureDevicePaths& devices = captureDevices());
     ~RadarProcessor();
     RadarProcessor(const RadarProcessor&) = delete;
     RadarProcessor& operator=(const RadarProcessor&) = delete;
@@ -66,6 +69,8 @@ public:
     float rangeBinSize() const { return range_bin_size; }
     float velocityBinSize() const { return velocity_bin_size; }
     const cfar_settings* cfarSettings() const { return cfar; }
+    const uint32_t* rawFrame() const { return d_raw; }
+    const struct frame_metadata& frameMetadata() const { return frame_metadata; }
     const cufftComplex* peakValTable() const { return d_peakval; }
     const unsigned int* azimuthIndices() const { return d_az_idxs; }
     const float* hannWindow() const { return d_hann_window; }
@@ -75,7 +80,9 @@ public:
 private:
     void applyConfigDefaults();
     void pushDeviceSettings();
+    int checkSettings();
     int checkDimensions();
+    int checkCfarWindows();
     void createLogDirectory();
     void makeFftPlans(int num_el_fft);
     void fillDopplerUnwrapTables();
@@ -176,4 +183,5 @@ private:
     int d_lwork = 0;
     Poco::Util::Application& app;
     Poco::Logger* logger;
+    CaptureDevicePaths capture_devices;
 };

@@ -50,7 +50,7 @@ int RadarProcessor::processFrame()
         frame_time = Clock::now();
         status = -1;
     } else {
-        const CaptureDeviceRead read = readCaptureDevices(captureDevices(), d_raw);
+        const CaptureDeviceRead read = readCaptureDevices(capture_devices, d_raw);
         if (!read.opened) {
             logger->error("Error opening AWR device(s)");
             return -2;

@@ -113,5 +113,10 @@ int RadarProcessor::writeBinaryFile(const std::string& name, const void* data, u
     }
     out.write(static_cast<const char*>(data), bytes);
     out.close();
+    if (out.fail()) {
+        // A full disk shows only here: the open succeeded, the bytes did not all land.
+        logger->error(Poco::format("Error writing %s: the file is incomplete", name));
+        return -1;
+    }
     return 0;
 }

@@ -8,8 +8,11 @@
 #include <Poco/Format.h>
 #include <Poco/Logger.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <string>
 
 inline void countFrame(uint64_t& frame_count, int num_frames)
 {
@@ -18,6 +21,10 @@ inline void countFrame(uint64_t& frame_count, int num_frames)
         running.store(false);
     }
 }
+
+// About one frame period: how long the live loop waits after a failed acquisition, so that a
+// lasting fault (a device gone) is retried at the frame rate rather than as fast as it fails.
+constexpr std::chrono::milliseconds kAcquisitionRetryDelay{100};
 
 // Live: a failed frame is logged and the next one attempted; every attempt counts.
 template <typename Processor>
@@ -30,15 +37,25 @@ void runLiveLoop(Processor& processor, int num_frames, Poco::Logger& logger)
             logger.information(Poco::format("Error processing radar frame: %d", status));
         }
         countFrame(frame_count, num_frames);
+        if (status != 0) {
+            waitWhileRunning(kAcquisitionRetryDelay);
+        }
     }
 }
 
+// Peeks without consuming: true when the stream still holds a character for the next line.
+inline bool hasAnotherLine(std::istream& in)
+{
+    return in.peek() != std::char_traits<char>::eof();
+}
+
 // Replay: -1 ends a file, any other failure ends the whole replay. The frame limit counts across
-// files.
+// files. A file that does not open is reported and skipped; returns how many did not open.
 template <typename Processor>
-void runReplayLoop(Processor& processor, const ReplayList& files, int num_frames, Poco::Logger& logger)
+std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num_frames, Poco::Logger& logger)
 {
     uint64_t frame_count = 0;
+    std::size_t unopened = 0;
     std::ifstream raw;
     std::ifstream timestamps;
     for (const auto& path : files) {
@@ -50,6 +67,11 @@ void runReplayLoop(Processor& processor, const ReplayList& files, int num_frames
         logger.information("Processing file: " + path);
         raw.clear();
         raw.open(path, std::ios::in | std::ios::binary);
+        if (!raw.is_open()) {
+            logger.error("Unable to open raw data file: " + path);
+            ++unopened;
+            continue;
+        }
         const std::string companion = timestampsPathFor(path);
         timestamps.clear();
         if (Poco::File(companion).exists()) {
@@ -58,11 +80,20 @@ void runReplayLoop(Processor& processor, const ReplayList& files, int num_frames
         } else {
             logger.information("No timestamps file found");
         }
-        while (running.load()) {
+        // Frames past the end of a short timestamps file get time 0; said once per file.
+        bool short_timestamps_reported = false;
+        for (uint64_t file_frame = 1; running.load(); ++file_frame) {
+            const bool stamped = timestamps.is_open() && hasAnotherLine(timestamps);
             const int status = timestamps.is_open() ? processor.frameFromFile(raw, timestamps)
                                                     : processor.frameFromFile(raw);
             if (status == -1) {
                 break;
+            }
+            if (timestamps.is_open() && !stamped && !short_timestamps_reported) {
+                logger.warning("Timestamps file " + companion + " has no line for frame " +
+                               std::to_string(file_frame) + " of " + path +
+                               ": its time is 0, as for every later frame of the file");
+                short_timestamps_reported = true;
             }
             if (status != 0) {
                 logger.information(Poco::format("Error processing radar frame: %d", status));
@@ -73,4 +104,5 @@ void runReplayLoop(Processor& processor, const ReplayList& files, int num_frames
     }
     raw.close();
     timestamps.close();
+    return unopened;
 }

@@ -45,15 +45,18 @@ int RadarServer::main(const std::vector<std::string>& args)
         files.insert(config.getString("rawfile"));
     }
 
+    // A folder may hold a file that cannot be read; the one file named on its own must open.
+    bool named_file_unopened = false;
     if (!config.getBool("read_file", false)) {
         runLiveLoop(processor, num_frames, logger());
     } else {
-        runReplayLoop(processor, files, num_frames, logger());
+        const std::size_t unopened = runReplayLoop(processor, files, num_frames, logger());
+        named_file_unopened = unopened != 0 && !config.has("rawfolder");
     }
 
     if (processor.shutdown() != 0) {
         logger().information("Error shutting down RadarProcessor");
     }
     logger().information("Application exit...");
-    return Poco::Util::Application::EXIT_OK;
+    return named_file_unopened ? Poco::Util::Application::EXIT_NOINPUT : Poco::Util::Application::EXIT_OK;
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -91,11 +94,35 @@ TEST_F(FrameLoops, AFrameErrorEndsTheWholeReplay)
     EXPECT_FALSE(running.load());
 }
 
-TEST_F(FrameLoops, AFileThatDoesNotOpenGivesNoFrame)
+TEST_F(FrameLoops, AFileThatDoesNotOpenIsReportedAndTheNextOneReplayed)
 {
-    runReplayLoop(processor, ReplayList{"missing.raw", "rec/b.raw"}, 0, logger);
+    CapturedLog log("FrameLoopsTest");
+    EXPECT_EQ(runReplayLoop(processor, ReplayList{"missing.raw", "rec/b.raw"}, 0, logger), 1u);
     const std::vector<std::string> expected = {"B001", "B002", "B003"};
     EXPECT_EQ(processor.frames, expected);
+    EXPECT_TRUE(log.contains("Unable to open raw data file: missing.raw"));
+    EXPECT_FALSE(log.contains("missing.timestamps"));
+}
+
+TEST_F(FrameLoops, AShortTimestampsFileIsReportedOnceNamingTheFirstFrameWithoutALine)
+{
+    std::ofstream("rec/b.timestamps") << "7\n";
+    CapturedLog log("FrameLoopsTest");
+    EXPECT_EQ(runReplayLoop(processor, rawFilesOfFolder("rec"), 0, logger), 0u);
+    const std::vector<std::string> expected = {"A001@1", "A002@2", "A003@", "B001@7", "B002@", "B003@"};
+    EXPECT_EQ(processor.frames, expected);
+    const std::string folder = std::filesystem::absolute("rec").string();
+    std::vector<std::string> warnings;
+    for (const auto& m : log.messages()) {
+        if (m.rfind("Timestamps file ", 0) == 0) {
+            warnings.push_back(m);
+        }
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Timestamps file " + folder + "/a.timestamps has no line for frame 3 of " + folder +
+                                "/a.raw: its time is 0, as for every later frame of the file",
+                            "Timestamps file " + folder + "/b.timestamps has no line for frame 2 of " + folder +
+                                "/b.raw: its time is 0, as for every later frame of the file"}));
 }
 
 TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)
@@ -108,6 +135,30 @@ TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)
     processor.live_calls = 0;
     runLiveLoop(processor, 1, logger);
     EXPECT_EQ(processor.live_calls, 1);
+}
+
+// A lasting acquisition fault is retried about once per frame period, not as fast as it fails.
+TEST_F(FrameLoops, AFailedLiveFrameWaitsAFramePeriodBeforeTheNextAttempt)
+{
+    struct AlwaysFailing {
+        int calls = 0;
+        int processFrame() { return ++calls, -2; }
+    } failing;
+    const auto start = std::chrono::steady_clock::now();
+    runLiveLoop(failing, 4, logger);
+    EXPECT_EQ(failing.calls, 4);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 3 * kAcquisitionRetryDelay);
+}
+
+TEST_F(FrameLoops, SigintEndsTheRetryWait)
+{
+    std::thread interrupt([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running.store(false);
+    });
+    auto wait = std::async(std::launch::async, [] { waitWhileRunning(std::chrono::hours(1)); });
+    EXPECT_EQ(wait.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    interrupt.join();
 }
 
 // The first SIGINT only ends the frame loops; the handler is one-shot, so a second one ends the

@@ -148,13 +148,75 @@ TEST_F(ProcessorInitialize, RejectsDimensionsTheChainIsNotBuiltFor)
     }
 }
 
+// Settings that would end in a CUDA error, a flood of device prints or datagrams that receivers
+// reject are refused before anything is allocated, naming the key.
+TEST_F(ProcessorInitialize, RejectsSettingsTheChainCannotWorkWith)
+{
+    const std::pair<Keys, const char*> cases[] = {
+        {{{"position_id", "65535"}}, "position_id must be from 0 to 65534: 65535"},
+        {{{"position_id", "-1"}}, "position_id must be from 0 to 65534: -1"},
+        {{{"position_id", "131071"}}, "position_id must be from 0 to 65534: 131071"},
+        {{{"position_id", "0x10005"}}, "position_id must be from 0 to 65534: 65541"},
+        {{{"cfar_wr", "1000"}}, "CFAR window does not fit the 128 x 256 map: cfar_wr 1000 + cfar_gr 2 is over 128"},
+        {{{"cfar_gr", "2147483647"}},
+         "CFAR window does not fit the 128 x 256 map: cfar_wr 8 + cfar_gr 2147483647 is over 128"},
+        {{{"cfar_wd", "127"}}, "CFAR window does not fit the 128 x 256 map: cfar_wd 127 + cfar_gd 2 is over 128"},
+        {{{"cfar_wr", "-1"}}, "CFAR window sizes cannot be negative: cfar_wr -1, cfar_gr 2"},
+        {{{"cfar_gd", "-2"}}, "CFAR window sizes cannot be negative: cfar_wd 8, cfar_gd -2"},
+        {{{"rvc_max_clusters", "0"}}, "rvc_max_clusters must be from 1 to 4092: 0"},
+        {{{"rvc_max_clusters", "-1"}}, "rvc_max_clusters must be from 1 to 4092: -1"},
+        {{{"rvc_max_clusters", "100000000"}}, "rvc_max_clusters must be from 1 to 4092: 100000000"},
+    };
+    for (const auto& [keys, message] : cases) {
+        SCOPED_TRACE(message);
+        TestApplication app(withCalibration(keys));
+        CapturedLog log("RadarProcessor");
+        RadarProcessor processor(app);
+        EXPECT_EQ(processor.initialize(), -2);
+        EXPECT_TRUE(log.contains(message));
+        EXPECT_FALSE(fs::exists("log")) << "nothing is set up after a rejected setting";
+    }
+}
+
+TEST_F(ProcessorInitialize, AcceptsTheLargestSettingsThatFit)
+{
+    TestApplication app(withCalibration({{"position_id", "65534"},
+                                         {"cfar_wr", "126"},
+                                         {"cfar_gr", "2"},
+                                         {"cfar_wd", "0"},
+                                         {"cfar_gd", "128"},
+                                         {"rvc_max_clusters", "4092"}}));
+    RadarProcessor processor(app);
+    ASSERT_EQ(processor.initialize(), 0);
+    EXPECT_EQ(processor.positionId(), 65534u);
+    EXPECT_EQ(processor.cfarSettings()->range_train_cells, 126);
+    EXPECT_EQ(processor.cfarSettings()->doppler_guard_cells, 128);
+    EXPECT_EQ(processor.shutdown(), 0);
+}
+
+TEST_F(ProcessorInitialize, ADumpThatCannotBeWrittenWholeIsAnError)
+{
+    TestApplication app(withCalibration({}));
+    RadarProcessor processor(app);
+    CapturedLog log("RadarProcessor");
+    const std::vector<char> data(1 << 20, 'x');
+    EXPECT_EQ(processor.writeBinaryFile("/dev/full", data.data(), static_cast<uint32_t>(data.size())), -1);
+    EXPECT_TRUE(log.contains("Error writing /dev/full"));
+    EXPECT_EQ(processor.writeBinaryFile("dump.bin", data.data(), static_cast<uint32_t>(data.size())), 0);
+    EXPECT_EQ(fs::file_size("dump.bin"), data.size());
+    EXPECT_EQ(processor.writeBinaryFile("no/such/dir/dump.bin", data.data(), 1), -1);
+    EXPECT_TRUE(log.contains("Unable to write to no/such/dir/dump.bin"));
+}
+
 TEST_F(ProcessorInitialize, FailsOnAMissingOrUnreadableCalibrationFile)
 {
     std::ofstream("bad.txt") << "(1,0)::(1,0)\n";
+    std::ofstream("no-reference.txt") << "\n(1,0):(1,0)\n";
     fs::create_directory("folder.txt");
     const std::pair<const char*, const char*> cases[] = {
         {"missing.txt", "Cannot find peakval file: missing.txt"},
         {"bad.txt", "Empty value in peakval file bad.txt, line 1, value 2"},
+        {"no-reference.txt", "No reference value in peakval file no-reference.txt, line 1, value 1"},
         {"folder.txt", "Cannot read peakval file: folder.txt"},
     };
     for (const auto& [path, message] : cases) {

@@ -6,11 +6,8 @@
 #include "detection.h"
 #include "device_tables.h"
 #include "device_variables.h"
+#include "map_geometry.h"
 
-// The range-Doppler kernels have the default channel map built in, whatever rows and cols say.
-constexpr int kMapCols = 256;
-constexpr int kMapRows = 128;
-constexpr int kMapCells = kMapCols * kMapRows;
 constexpr int kChannels = 192;
 constexpr int kUnwrapCandidates = 12;  // entries per Doppler row of the unwrap tables
 constexpr int kUnwrapOffset = 768;     // velocity_idx = unwrap candidate + kUnwrapOffset
