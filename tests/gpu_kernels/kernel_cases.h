@@ -35,3 +35,22 @@ Comparison simplePeakRows();
 Comparison channelShiftCallback();
 Comparison azimuthShiftCallback();
 Comparison elevationShiftFilterCallback();
+
+// Cell kernels of the range-Doppler chain.
+Comparison frameToChannelsWindowedAndCalibrated();
+Comparison frameToChannelsSampleHalves();
+Comparison squareLawThreeChannels();
+Comparison channelSumOntoTheInitialMap();
+
+// Per-detection angle kernels.
+Comparison dcBinValsBatched();
+Comparison dcBinValsSingleDetectionRow();
+Comparison azimuthApertures();
+Comparison elevationApertures();
+Comparison elevationPowerSum();
+Comparison mergePeaksHypothesisChoice();
+
+// Clustering distances.
+Comparison pdist2Identity();
+Comparison pdist2Weighted();
+Comparison pdist2Indefinite();

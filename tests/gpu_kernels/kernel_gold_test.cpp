@@ -46,6 +46,20 @@ const KernelCase kKernelCases[] = {
     {"CB_Shift1D", "three channel maps", channelShiftCallback, 0.0},
     {"CB_AzShift", "five azimuth transforms", azimuthShiftCallback, 0.0},
     {"CB_ElShiftFilter", "five elevation transforms", elevationShiftFilterCallback, 0.0},
+    {"FrameToChannels", "random samples, window and calibration on channels 0 to 17",
+     frameToChannelsWindowedAndCalibrated, 0.0},
+    {"FrameToChannels", "sample 0x8000FFFF on channel 17", frameToChannelsSampleHalves, 0.0},
+    {"SquareLawDetector", "three channel maps", squareLawThreeChannels, 0.0},
+    {"channelSum", "five channels onto a filled map, one silent cell", channelSumOntoTheInitialMap, 0.0},
+    {"DCBinVals", "three detections, whole phase table", dcBinValsBatched, 0.0},
+    {"DCBinVals", "one detection, its own phase row", dcBinValsSingleDetectionRow, 0.0},
+    {"CreateAzimuthArray", "two detections", azimuthApertures, 0.0},
+    {"CreateElevationArray", "six rows launched as ten", elevationApertures, 0.0},
+    {"ElevationSum", "ten rows, bins 83 to 171", elevationPowerSum, 0.0},
+    {"MergePeaks", "winner, ties, no positive product, NaN products", mergePeaksHypothesisChoice, 1e-5},
+    {"pdist2", "identity inverse covariance", pdist2Identity, 0.0},
+    {"pdist2", "weighted inverse covariance", pdist2Weighted, 0.0},
+    {"pdist2", "indefinite inverse covariance", pdist2Indefinite, 0.0},
 };
 
 class KernelAgainstGold : public ::testing::TestWithParam<KernelCase> {};
@@ -60,6 +74,8 @@ TEST_P(KernelAgainstGold, MatchesReference)
         const double gold = result.gold[i];
         if (std::isnan(gold)) {
             EXPECT_TRUE(std::isnan(device)) << "value " << i;
+        } else if (std::isinf(gold)) {
+            EXPECT_EQ(device, gold) << "value " << i;
         } else {
             EXPECT_LE(std::fabs(device - gold), c.tolerance) << "value " << i << ": " << device << " vs " << gold;
         }
