@@ -5,7 +5,7 @@
 // section's terminating key; the caller clears or presets the record.
 
 #include "global_settings.h"
-#include "mmwave_records.h"
+#include <mmwavelink/mmwl_records.h>
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Chip configuration records filled from the mmWave configuration file and
-// sent to the chips by the configuration steps. Fields the file does not set
-// are reserved space that the steps leave as they cleared it.
+// Records of the chip control library: the configuration records filled from
+// the mmWave configuration file, and the records the configuration steps build
+// or read back. Each travels to or from a chip byte for byte, so layouts are
+// fixed; fields nobody sets are reserved space left as the caller cleared it.
 
 #include <cstddef>
 #include <cstdint>
@@ -228,3 +229,192 @@ struct AdvChirpLutSection {
     std::uint8_t byteData[4];
     double data[4];
 };
+
+// Device miscellaneous configuration: the link's CRC type, the rest reserved.
+struct DeviceMiscConfig {
+    std::uint8_t crcType;
+    std::uint8_t reserved0;
+    std::uint16_t reserved1;
+    std::uint32_t reserved2;
+};
+
+// RF device configuration: the asynchronous-event direction word, then the
+// BSS controls and the CRC type of the events at byte 8.
+struct RfDeviceConfig {
+    std::uint32_t aeDirection;
+    std::uint8_t aeControl;
+    std::uint8_t bssAnaControl;
+    std::uint8_t reserved0;
+    std::uint8_t bssDigCtrl;
+    std::uint8_t aeCrcConfig;
+    std::uint8_t reserved1;
+    std::uint16_t reserved2;
+    std::uint32_t reserved3;
+};
+static_assert(offsetof(RfDeviceConfig, aeCrcConfig) == 8, "RF device configuration layout");
+
+struct LdoBypassConfig {
+    std::uint16_t ldoBypassEnable;
+    std::uint8_t supplyMonIrDrop;
+    std::uint8_t ioSupplyIndicator;
+};
+
+// APLL synthesizer bandwidth: four trim bytes, then reserved space.
+struct ApllSynthBwConfig {
+    std::uint8_t synthIcpTrim;
+    std::uint8_t synthRzTrim;
+    std::uint8_t vcoIcpTrim;
+    std::uint8_t vcoRzTrim;
+    std::uint8_t reserved[12];
+};
+static_assert(sizeof(ApllSynthBwConfig) == 16, "APLL synthesizer record layout");
+
+struct RfMiscConfig {
+    std::uint32_t miscCtl;
+    std::uint32_t reserved;
+};
+
+// GP-ADC measurement: enable mask, then a (buffer, collect) sample count pair
+// per input.
+struct GpAdcConfig {
+    std::uint8_t enable;
+    std::uint8_t bufferEnable;
+    std::uint8_t numOfSamples[12];
+    std::uint8_t reserved[14];
+};
+static_assert(sizeof(GpAdcConfig) == 28, "GP-ADC record layout");
+
+constexpr int kMonitoringReportBytes = 72;
+
+struct RfInitCalibConfig {
+    std::uint32_t calibEnMask;
+    std::uint32_t reserved0;
+    std::uint32_t reserved1;
+};
+
+constexpr int kProgFilterCoeffs = 104;
+
+struct ProgFilterCoeffRam {
+    std::int16_t coeffArray[kProgFilterCoeffs];
+};
+
+struct DynChirpEnable {
+    std::uint32_t reserved;
+};
+
+// Frame start (1) or stop (0).
+struct FrameStartStop {
+    std::uint16_t startStop;
+    std::uint16_t reserved;
+};
+
+constexpr int kCalibrationChunks = 3;
+constexpr int kCalibrationChunkDataBytes = 224;
+
+struct CalibrationDataChunk {
+    std::uint16_t numOfChunk;
+    std::uint16_t chunkId;
+    std::uint8_t calData[kCalibrationChunkDataBytes];
+};
+
+struct CalibrationDataRecord {
+    CalibrationDataChunk chunk[kCalibrationChunks];
+};
+static_assert(sizeof(CalibrationDataRecord) == 3 * 228, "calibration block layout");
+
+constexpr int kPhShiftCalibrationDataBytes = 128;
+
+struct PhShiftCalibrationData {
+    std::uint8_t txIndex;
+    std::uint8_t calibApply;
+    std::uint8_t observedPhShiftData[kPhShiftCalibrationDataBytes];
+    std::uint16_t reserved;
+};
+
+struct PhShiftCalibrationRecord {
+    PhShiftCalibrationData tx[kCalibrationChunks];
+};
+static_assert(sizeof(PhShiftCalibrationRecord) == 3 * 132, "phase-shifter calibration block layout");
+
+struct PhaseShiftConfig {
+    std::uint16_t chirpStartIdx;
+    std::uint16_t chirpEndIdx;
+    std::uint8_t tx0PhaseShift;
+    std::uint8_t tx1PhaseShift;
+    std::uint8_t tx2PhaseShift;
+    std::uint8_t reserved;
+};
+
+constexpr int kFileDownloadChunkBytes = 232;
+
+// One piece of a download stream: the bytes used, then the data area (zero
+// beyond the length).
+struct FileDownloadChunk {
+    std::uint32_t chunkLen;
+    std::uint8_t data[kFileDownloadChunkBytes];
+};
+
+// One firmware's version: hardware, firmware with date, patch with date, and
+// the patch build (high nibble) and debug (low nibble) numbers.
+struct FirmwareVersion {
+    std::uint8_t hwVariant;
+    std::uint8_t hwMajor;
+    std::uint8_t hwMinor;
+    std::uint8_t fwMajor;
+    std::uint8_t fwMinor;
+    std::uint8_t fwBuild;
+    std::uint8_t fwDebug;
+    std::uint8_t fwYear;
+    std::uint8_t fwMonth;
+    std::uint8_t fwDay;
+    std::uint8_t patchMajor;
+    std::uint8_t patchMinor;
+    std::uint8_t patchYear;
+    std::uint8_t patchMonth;
+    std::uint8_t patchDay;
+    std::uint8_t patchBuildDebug;
+};
+
+struct LinkVersion {
+    std::uint8_t major;
+    std::uint8_t minor;
+    std::uint8_t build;
+    std::uint8_t debug;
+};
+
+// Versions of the master subsystem, the RF subsystem (both read from the
+// chip) and of this library.
+struct DeviceVersion {
+    FirmwareVersion master;
+    FirmwareVersion rf;
+    LinkVersion mmwavelink;
+};
+static_assert(offsetof(DeviceVersion, master.fwMajor) == 3, "version layout");
+static_assert(offsetof(DeviceVersion, master.patchMajor) == 10, "version layout");
+static_assert(offsetof(DeviceVersion, master.patchBuildDebug) == 15, "version layout");
+static_assert(offsetof(DeviceVersion, rf.fwMajor) == 19, "version layout");
+static_assert(offsetof(DeviceVersion, rf.patchMajor) == 26, "version layout");
+static_assert(offsetof(DeviceVersion, rf.patchBuildDebug) == 31, "version layout");
+static_assert(offsetof(DeviceVersion, mmwavelink) == 32, "version layout");
+
+struct DieId {
+    std::uint32_t dieIdHexVal0;
+    std::uint32_t dieIdHexVal1;
+    std::uint32_t dieIdHexVal2;
+    std::uint32_t dieIdHexVal3;
+};
+
+// Where the LUT filler puts the four entries of one chirp parameter.
+struct AdvChirpLutFillParams {
+    std::uint8_t chirpParamIndex;
+    std::uint8_t chirpParamSize;
+    std::uint16_t inputSize;
+    std::uint16_t lutGlobalOffset;
+};
+
+struct AdvChirpLutLoad {
+    std::uint16_t lutAddressOffset;
+    std::uint16_t numBytes;
+};
+
+constexpr int kAdvChirpLutBytes = 5120;
