@@ -78,15 +78,21 @@ bool fileExists(const std::string& path)
 
 PeakValFile readPeakValFile(const std::string& path, unsigned int channels)
 {
-    PeakValFile result;
-    result.coefficients.assign(channels, std::complex<float>(1.0f, 0.0f));
-    const unsigned int table_rows = channels / kFileColumns;
-
     std::ifstream in(path);
     if (!in.is_open()) {
+        PeakValFile result;
+        result.coefficients.assign(channels, std::complex<float>(1.0f, 0.0f));
         result.error = "Cannot read peakval file: " + path;
         return result;
     }
+    return parsePeakValFile(in, path, channels);
+}
+
+PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned int channels)
+{
+    PeakValFile result;
+    result.coefficients.assign(channels, std::complex<float>(1.0f, 0.0f));
+    const unsigned int table_rows = channels / kFileColumns;
 
     std::complex<float> reference;
     bool ignored = false;

@@ -5,6 +5,7 @@
 // value of the file, so that every channel answers a calibration target like the reference channel.
 
 #include <complex>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,6 @@ struct PeakValFile {
 bool fileExists(const std::string& path);
 
 PeakValFile readPeakValFile(const std::string& path, unsigned int channels);
+
+// The same over an open stream; `path` names it in the messages.
+PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned int channels);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,17 +46,25 @@ TEST(CudaCheck, SourcePathStartsAtSrc)
     EXPECT_STREQ(sourcePathFromSrc("src/gpu/a.cu"), "src/gpu/a.cu");
 }
 
-TEST(Stopwatch, StopsTwiceAfterOneStart)
+// A second stop measures again from the one start: it covers both stretches, not the second alone.
+TEST(Stopwatch, ASecondStopMeasuresFromTheSameStart)
 {
+    using std::chrono::milliseconds;
     Stopwatch watch;
     watch.start();
+    std::this_thread::sleep_for(milliseconds(20));
     const float first = watch.stop();
+    std::this_thread::sleep_for(milliseconds(30));
     const float second = watch.stop();
-    EXPECT_GE(second, first);
+    EXPECT_GE(first, 20.0f);
+    EXPECT_GE(second, 50.0f);
     EXPECT_EQ(watch.elapsed(), second);
+
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "Stage elapsed = %fms\n", static_cast<double>(second));
     testing::internal::CaptureStdout();
     watch.print("Stage");
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Stage elapsed = ", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
 }  // namespace

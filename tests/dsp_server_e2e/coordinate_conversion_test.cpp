@@ -19,7 +19,8 @@ TEST(CoordinateConversion, PolarToXyzAzimuthGrowsTowardsNegativeY)
         {10, kHalfPi, 0, 0, -10, 0},
         {10, -kHalfPi, 0, 0, 10, 0},
         {10, 0, kHalfPi, 0, 0, 10},
-        {20, 0.5f, 0.1f, 20 * std::cos(0.5) * std::cos(0.1), -20 * std::sin(0.5) * std::cos(0.1), 20 * std::sin(0.1)},
+        {20, 0.5f, 0.1f, 20 * std::cos(0.5f) * std::cos(0.1f), -20 * std::sin(0.5f) * std::cos(0.1f),
+         20 * std::sin(0.1f)},
     };
     for (const auto& c : cases) {
         const polar_point_t p{c.range, c.azimuth, c.elevation, 3.0f, 15.0f, -1.0f, 7};

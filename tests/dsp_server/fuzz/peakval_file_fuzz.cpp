@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the peak-value calibration reader as a file's content. A file either
+// fails with a printable message or gives a finite coefficient for every channel of the table.
+
+#include "peakval_file.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr unsigned int kChannels = 192;
+
+bool printable(const std::string& text)
+{
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const PeakValFile file = parsePeakValFile(in, "fuzz.txt", kChannels);
+    if (file.coefficients.size() != kChannels || !printable(file.error) || !printable(file.warning)) {
+        std::abort();
+    }
+    if (file.error.empty()) {
+        for (const auto& c : file.coefficients) {
+            if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
