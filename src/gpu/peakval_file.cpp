@@ -126,8 +126,11 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
             if (row == 0 && column == 0) {
                 reference = value;
             }
+            // A coefficient that is not finite, or that rounds to 0 from two nonzero values, would
+            // blank or flood its channel.
             const std::complex<float> c = coefficient(reference, value);
-            if (value == std::complex<float>(0.0f, 0.0f) || !std::isfinite(c.real()) || !std::isfinite(c.imag())) {
+            const std::complex<float> zero(0.0f, 0.0f);
+            if (value == zero || c == zero || !std::isfinite(c.real()) || !std::isfinite(c.imag())) {
                 result.error = "Invalid value " + printable(field) + " in peakval file " + location(path, row, column);
                 return result;
             }

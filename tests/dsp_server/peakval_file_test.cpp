@@ -79,6 +79,7 @@ const std::vector<CalibrationCase> kCases = {
      "",
      false},
     {"a coefficient beyond single precision", {"(1e30,0):(1e-20,0)"}, {}, "Invalid value (1e-20,0)", false},
+    {"a coefficient that rounds to zero", {"(1e-30,0):(1e20,0)"}, {}, "Invalid value (1e20,0)", false},
     {"a bad field is quoted printable and short",
      {std::string("(1,0):\x01\x7f\\") + std::string(60, 'z')},
      {},

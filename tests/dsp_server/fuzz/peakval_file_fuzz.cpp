@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the peak-value calibration reader as a file's content. A file either
-// fails with a printable message or gives a finite coefficient for every channel of the table.
+// fails with a printable message or gives a finite, nonzero coefficient for every channel.
 
 #include "peakval_file.h"
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (file.error.empty()) {
         for (const auto& c : file.coefficients) {
-            if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) {
+            if (!std::isfinite(c.real()) || !std::isfinite(c.imag()) || c == std::complex<float>(0.0f, 0.0f)) {
                 std::abort();
             }
         }
