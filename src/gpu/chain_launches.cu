@@ -81,3 +81,9 @@ void launchMergePeaks(dim3 grid, dim3 block, cudaStream_t stream, float* az_peak
     KELVARO_LAUNCH(MergePeaks, grid, block, stream, az_peak_values, az_peak_indices, el_peak_values,
                    el_peak_indices, detections, unwrap_candidates, chosen, count);
 }
+
+void launchPdist2(dim3 grid, dim3 block, cudaStream_t stream, detection* detections, int* selected,
+                  unsigned int count, float* inverse_covariance, float* distances)
+{
+    KELVARO_LAUNCH(pdist2, grid, block, stream, detections, selected, count, inverse_covariance, distances);
+}

@@ -33,3 +33,6 @@ void launchFindSimplePeak(dim3 grid, dim3 block, cudaStream_t stream, float* el_
 void launchMergePeaks(dim3 grid, dim3 block, cudaStream_t stream, float* az_peak_values, int* az_peak_indices,
                       float* el_peak_values, int* el_peak_indices, detection* detections, int* unwrap_candidates,
                       int* chosen, unsigned int count);
+
+void launchPdist2(dim3 grid, dim3 block, cudaStream_t stream, detection* detections, int* selected,
+                  unsigned int count, float* inverse_covariance, float* distances);

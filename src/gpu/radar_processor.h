@@ -8,6 +8,7 @@
 #include "frame_metadata.h"
 #include "gpu_api.h"
 #include "kernels/detection.h"
+#include "sensor_velocity_solve.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Util/Application.h>
@@ -41,6 +42,9 @@ public:
     int frameFromFile(std::istream& raw, std::istream& timestamps);
     int runSignalChain(uint32_t* raw, const std::chrono::system_clock::time_point& frame_time);
     void runDetectionChain(uint32_t index, int range_idx, int doppler_idx, cudaStream_t* stream);
+    // Sensor velocity over ground and every detection's ground velocity, from the frame's
+    // detections in h_detections (and d_detections): 0, -1 when skipped, else the solve's failure.
+    int runVelocityCorrection(int num_detections, cudaStream_t* stream);
 
     int allocateBuffers();
     int initSignalChain();
@@ -76,6 +80,11 @@ public:
     const float* hannWindow() const { return d_hann_window; }
     const int* dopplerUnwrap() const { return d_dopplerInd_unwrap; }
     const float* dopplerUnwrapPhase() const { return d_dopplerInd_unwrap_phase; }
+    // The frame's records after the angle chain, for tests of the stages that follow it.
+    detection* deviceDetections() { return d_detections; }
+    detection* hostDetections() { return h_detections; }
+    const polar_point_t* polarResults() const { return h_polar_results; }
+    const cluster* clusters() const { return d_clusters; }
 
 private:
     void applyConfigDefaults();
@@ -181,6 +190,7 @@ private:
     float* d_work = nullptr;
     int* d_info = nullptr;
     int d_lwork = 0;
+    SolveScratch solve_scratch;
     Poco::Util::Application& app;
     Poco::Logger* logger;
     CaptureDevicePaths capture_devices;

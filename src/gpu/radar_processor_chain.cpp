@@ -1,3 +1,4 @@
+#include "angle_units.h"
 #include "chain_launches.h"
 #include "cuda_check.h"
 #include "kernels/device_accessors.h"
@@ -61,11 +62,6 @@ void oneThreadPerItem(uint32_t items, uint32_t& blocks, uint32_t& threads)
     }
 }
 
-float radians(float degrees)
-{
-    return static_cast<float>(static_cast<double>(std::fmod(degrees, 360.0f)) * 3.141592653589793 / 180.0);
-}
-
 float toRadians(float degrees)
 {
     return static_cast<float>(static_cast<double>(degrees) * 0.017453292519943295);
@@ -114,10 +110,10 @@ void RadarProcessor::convertDetections(uint32_t n, const MetricScale& scale, con
         d.azimuth = fov_az_scale_array[d.azimuth_idx];
         d.elevation = fov_el_scale_array[d.elevation_idx];
         d.velocity = static_cast<float>(d.velocity_idx - 767) * scale.velocity_bin_size;
-        const float cos_el = std::cos(radians(d.elevation));
-        d.x = d.range * std::cos(radians(d.azimuth)) * cos_el;
-        d.y = d.range * std::sin(radians(-d.azimuth)) * cos_el;
-        d.z = d.range * std::sin(radians(d.elevation));
+        const float cos_el = std::cos(trigRadians(d.elevation));
+        d.x = d.range * std::cos(trigRadians(d.azimuth)) * cos_el;
+        d.y = d.range * std::sin(trigRadians(-d.azimuth)) * cos_el;
+        d.z = d.range * std::sin(trigRadians(d.elevation));
 
         polar_point_t& p = h_polar_results[i];
         p.id = d.id;
@@ -327,7 +323,13 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     }
     clearAngleBuffers(n, num_el_fft, s.rvc_max_clusters);
 
-    // The radar velocity correction is not part of this build: ground velocities stay NaN.
+    if (correction) {
+        stage("Radar Velocity Correction");
+        startTiming();
+        CHECK_CUDA(cudaDeviceSynchronize());
+        runVelocityCorrection(static_cast<int>(n), &streams[0]);
+        stopTiming("RadarVelCorr", true);
+    }
     if (correction && rvc_protocol == 2) {
         publishPointCloud(h_polar_results, static_cast<uint16_t>(n), position_id, frame_counter, frame_time);
     }
