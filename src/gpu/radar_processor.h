@@ -84,7 +84,7 @@ public:
     detection* deviceDetections() { return d_detections; }
     detection* hostDetections() { return h_detections; }
     const polar_point_t* polarResults() const { return h_polar_results; }
-    const cluster* clusters() const { return d_clusters; }
+    cluster* clusters() { return d_clusters; }
 
 private:
     void applyConfigDefaults();
