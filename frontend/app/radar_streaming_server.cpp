@@ -18,7 +18,7 @@ constexpr const char* kDefaultOutputFolder = "/data/raw-radar-data/";
 
 }  // namespace
 
-RadarStreamingServer::RadarStreamingServer() : helpRequested(false) {}
+RadarStreamingServer::RadarStreamingServer() : helpRequested(false), platform(Platform::Linux) {}
 
 RadarStreamingServer::~RadarStreamingServer() = default;
 
@@ -26,6 +26,7 @@ void RadarStreamingServer::initialize(Application& self)
 {
     loadConfiguration(0);
     ServerApplication::initialize(self);
+    platform = platformFromConfig(config());
 }
 
 void RadarStreamingServer::uninitialize()

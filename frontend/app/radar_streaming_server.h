@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform_choice.h"
+
 #include <Poco/Util/OptionSet.h>
 #include <Poco/Util/ServerApplication.h>
 
@@ -28,4 +30,6 @@ private:
     void printProperties(const std::string& base);
 
     bool helpRequested;
+    // The board the run sequence puts the platform port on.
+    Platform platform;
 };

@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Radar configuration file does not exist: \n"},
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
-        CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""}),
+        CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""},
+        CliCase{"the simulated platform", "-Dplatform=sim mmwave.txt", 0, 0, kUnavailable, ""},
+        CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kUnavailable, ""},
+        CliCase{"an unknown platform", "-Dplatform=vme mmwave.txt", 78, 0, "",
+                "platform must be linux or sim, not 'vme'"}),
     caseName<CliCase>);
 
 TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
