@@ -38,6 +38,11 @@ timespec deadlineAfter(std::uint32_t timeoutMs)
     return deadline;
 }
 
+LockObject* objectOf(void** lockObj)
+{
+    return lockObj != nullptr ? static_cast<LockObject*>(*lockObj) : nullptr;
+}
+
 }  // namespace
 
 int32_t osiLockObjCreate(void** lockObj, const char* name)
@@ -70,13 +75,13 @@ int32_t osiLockObjCreate(void** lockObj, const char* name)
     return 0;
 }
 
-int32_t osiLockObjDelete(void* lockObj)
+int32_t osiLockObjDelete(void** lockObj)
 {
     std::puts("osiLockObjDelete");
-    if (lockObj == nullptr) {
+    LockObject* lock = objectOf(lockObj);
+    if (lock == nullptr) {
         return 3;
     }
-    auto* lock = static_cast<LockObject*>(lockObj);
     void* expected = lock;
     if (globalLock.compare_exchange_strong(expected, nullptr)) {
         std::puts("*** DESTROYING GLOBAL LOCK OBJ");
@@ -95,12 +100,12 @@ int32_t osiLockObjDelete(void* lockObj)
     return 0;
 }
 
-int32_t osiLockObjLock(void* lockObj, uint32_t timeoutMs)
+int32_t osiLockObjLock(void** lockObj, uint32_t timeoutMs)
 {
-    if (lockObj == nullptr) {
+    LockObject* lock = objectOf(lockObj);
+    if (lock == nullptr) {
         return 3;
     }
-    auto* lock = static_cast<LockObject*>(lockObj);
     const bool forever = timeoutMs == 0xFFFF || timeoutMs == OSI_WAIT_FOREVER;
     const timespec deadline = forever ? timespec{} : deadlineAfter(timeoutMs);
     int result = 0;
@@ -115,41 +120,41 @@ int32_t osiLockObjLock(void* lockObj, uint32_t timeoutMs)
     }
     pthread_mutex_unlock(&lock->mutex);
     if (result != 0) {
-        std::printf("\nosiLockObjLock: %p Timeout (ms): %d\n", lockObj, static_cast<int>(timeoutMs));
+        std::printf("\nosiLockObjLock: %p Timeout (ms): %d\n", static_cast<void*>(lock), static_cast<int>(timeoutMs));
         std::printf(" ** failed with code: %d (%s)\n\n", result, std::strerror(result));
         std::printf("timeoutTime.tv_sec, tv_nsec: %ld %ld\n", static_cast<long>(deadline.tv_sec),
                     deadline.tv_nsec);
         return 1;
     }
-    if (lockObj == globalLock) {
+    if (lock == globalLock) {
         std::printf("\n**** GLOBAL LOCK ACQUIRED: Count %d ****\n", ++globalLockCount);
     }
     return 0;
 }
 
-int32_t osiLockObjUnlock(void* lockObj)
+int32_t osiLockObjUnlock(void** lockObj)
 {
-    if (lockObj == nullptr) {
+    LockObject* lock = objectOf(lockObj);
+    if (lock == nullptr) {
         return 3;
     }
-    auto* lock = static_cast<LockObject*>(lockObj);
     pthread_mutex_lock(&lock->mutex);
     const bool held = lock->held;
     lock->held = false;
     pthread_cond_signal(&lock->released);
     pthread_mutex_unlock(&lock->mutex);
     if (!held) {
-        std::printf("\n\nosiLockObjUnlock: %p\n", lockObj);
+        std::printf("\n\nosiLockObjUnlock: %p\n", static_cast<void*>(lock));
         std::printf("    ** mutex unlock failed: %d\n\n", EPERM);
         return 1;
     }
-    if (lockObj == globalLock) {
+    if (lock == globalLock) {
         std::printf("\n**** GLOBAL LOCK UNLOCKED: %d ****\n", --globalLockCount);
     }
     return 0;
 }
 
-int32_t osiSpawn(OsiSpawnEntry entry, const void* arg)
+int32_t osiSpawn(OsiSpawnEntry entry, void* arg)
 {
     if (entry == nullptr) {
         return 3;

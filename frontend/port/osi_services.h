@@ -1,7 +1,8 @@
 #pragma once
 
-// Operating-system services of the chip library's client callbacks. Objects are opaque pointers the
-// caller keeps. Results: 0 success, 1 failure, 3 null argument, 5 time-out.
+// Operating-system services of the chip library's client callbacks. Create stores an opaque object in
+// the caller's handle; every other call takes the address of that handle. Results: 0 success,
+// 1 failure, 3 null argument, 5 time-out.
 
 #include <stdint.h>
 
@@ -14,20 +15,20 @@ extern "C" {
 
 // Sync objects: an eventfd counter; a wait consumes every signal given before it.
 int32_t osiSyncObjCreate(void** syncObj, const char* name);
-int32_t osiSyncObjDelete(void* syncObj);
-int32_t osiSyncObjSignal(void* syncObj);
-int32_t osiSyncObjWait(void* syncObj, uint32_t timeoutMs);
-int32_t osiSyncObjClear(void* syncObj);
+int32_t osiSyncObjDelete(void** syncObj);
+int32_t osiSyncObjSignal(void** syncObj);
+int32_t osiSyncObjWait(void** syncObj, uint32_t timeoutMs);
+int32_t osiSyncObjClear(void** syncObj);
 
 // Lock objects: a mutex, locked with a time-out.
 int32_t osiLockObjCreate(void** lockObj, const char* name);
-int32_t osiLockObjDelete(void* lockObj);
-int32_t osiLockObjLock(void* lockObj, uint32_t timeoutMs);
-int32_t osiLockObjUnlock(void* lockObj);
+int32_t osiLockObjDelete(void** lockObj);
+int32_t osiLockObjLock(void** lockObj, uint32_t timeoutMs);
+int32_t osiLockObjUnlock(void** lockObj);
 
-typedef void (*OsiSpawnEntry)(const void* arg);
+typedef void (*OsiSpawnEntry)(void* arg);
 // Runs the entry on the calling thread before returning.
-int32_t osiSpawn(OsiSpawnEntry entry, const void* arg);
+int32_t osiSpawn(OsiSpawnEntry entry, void* arg);
 
 #ifdef __cplusplus
 }

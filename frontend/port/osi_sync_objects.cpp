@@ -12,9 +12,14 @@
 
 namespace {
 
-int descriptorOf(void* syncObj)
+bool isNull(void** syncObj)
 {
-    return *static_cast<int*>(syncObj);
+    return syncObj == nullptr || *syncObj == nullptr;
+}
+
+int descriptorOf(void** syncObj)
+{
+    return *static_cast<int*>(*syncObj);
 }
 
 bool writeCounter(int descriptor, std::uint64_t value)
@@ -61,9 +66,9 @@ int32_t osiSyncObjCreate(void** syncObj, const char* name)
     return 0;
 }
 
-int32_t osiSyncObjDelete(void* syncObj)
+int32_t osiSyncObjDelete(void** syncObj)
 {
-    if (syncObj == nullptr) {
+    if (isNull(syncObj)) {
         return 3;
     }
     std::printf("osiSyncObjDelete: Handle=%d\n", descriptorOf(syncObj));
@@ -71,13 +76,13 @@ int32_t osiSyncObjDelete(void* syncObj)
         std::printf("\nclose sync object failed");
         return 1;
     }
-    delete static_cast<int*>(syncObj);
+    delete static_cast<int*>(*syncObj);
     return 0;
 }
 
-int32_t osiSyncObjSignal(void* syncObj)
+int32_t osiSyncObjSignal(void** syncObj)
 {
-    if (syncObj == nullptr) {
+    if (isNull(syncObj)) {
         return 3;
     }
     if (!writeCounter(descriptorOf(syncObj), 1)) {
@@ -87,9 +92,9 @@ int32_t osiSyncObjSignal(void* syncObj)
     return 0;
 }
 
-int32_t osiSyncObjWait(void* syncObj, uint32_t timeoutMs)
+int32_t osiSyncObjWait(void** syncObj, uint32_t timeoutMs)
 {
-    if (syncObj == nullptr) {
+    if (isNull(syncObj)) {
         return 3;
     }
     const int descriptor = descriptorOf(syncObj);
@@ -118,9 +123,9 @@ int32_t osiSyncObjWait(void* syncObj, uint32_t timeoutMs)
     return read(descriptor, &count, sizeof count) > 0 ? 0 : 1;
 }
 
-int32_t osiSyncObjClear(void* syncObj)
+int32_t osiSyncObjClear(void** syncObj)
 {
-    if (syncObj == nullptr) {
+    if (isNull(syncObj)) {
         return 3;
     }
     // Takes any pending signals without blocking.

@@ -36,9 +36,10 @@ std::int32_t rlsUseBoard(Board& board)
     }
     state.board = &board;
     state.gpioChip = nullptr;
-    for (std::atomic<void*>* lock : {&state.gpioLock, &state.spiLock}) {
-        if (void* object = lock->exchange(nullptr)) {
-            osiLockObjDelete(object);
+    for (void** lock : {&state.gpioLock, &state.spiLock}) {
+        if (*lock != nullptr) {
+            osiLockObjDelete(lock);
+            *lock = nullptr;
         }
     }
     state.spiDescriptor = 0;

@@ -17,8 +17,10 @@ struct PortState {
     Board* board = &linuxBoard();
     DeviceContext contexts[kChipCount] = {};
     std::atomic<void*> gpioChip{nullptr};  // genericGPIOHandle
-    std::atomic<void*> gpioLock{nullptr};  // gBorrinGPIOMutex
-    std::atomic<void*> spiLock{nullptr};   // gBorrinSpiMutex
+    // Lock objects, created on first use. The GPIO lock changes only while no polling thread runs; the
+    // SPI lock only under spiClosedMutex.
+    void* gpioLock = nullptr;  // gBorrinGPIOMutex
+    void* spiLock = nullptr;   // gBorrinSpiMutex
     std::atomic<int> spiDescriptor{0};     // 0: not open
     int spiUseCount = 0;                   // chips with the link open; the device closes when it drops to 0
     pthread_mutex_t spiClosedMutex = PTHREAD_MUTEX_INITIALIZER;

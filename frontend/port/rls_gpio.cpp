@@ -9,9 +9,7 @@ int32_t rlsOpenGPIO(void)
 {
     PortState& state = portState();
     if (state.gpioLock == nullptr) {
-        void* lock = nullptr;
-        osiLockObjCreate(&lock, "gBorrinGPIOMutex");
-        state.gpioLock = lock;
+        osiLockObjCreate(&state.gpioLock, "gBorrinGPIOMutex");
     }
     std::printf("Opening GPIO Interface %s\n", kGpioChipName);
     void* chip = state.board->openGpioChip(kGpioChipName);
@@ -26,27 +24,25 @@ int32_t rlsOpenGPIO(void)
 int32_t rlsSetGPIOLine(void* chip, uint32_t line, uint32_t value)
 {
     PortState& state = portState();
-    void* lock = state.gpioLock;
-    if (osiLockObjLock(lock, OSI_WAIT_FOREVER) != 0) {
+    if (osiLockObjLock(&state.gpioLock, OSI_WAIT_FOREVER) != 0) {
         std::puts("** ERROR: rlsSetGPIOLine: Could not acquire GPIO lock");
         return -10;
     }
     const bool set = chip != nullptr && state.board->setGpioLine(chip, line, static_cast<int>(value), kGpioConsumer);
-    osiLockObjUnlock(lock);
+    osiLockObjUnlock(&state.gpioLock);
     return set ? 0 : -2;
 }
 
 int32_t rlsGetGPIOLine(void* chip, uint32_t line)
 {
     PortState& state = portState();
-    void* lock = state.gpioLock;
-    if (osiLockObjLock(lock, OSI_WAIT_FOREVER) != 0) {
+    if (osiLockObjLock(&state.gpioLock, OSI_WAIT_FOREVER) != 0) {
         std::puts("** ERROR: rlsGetGPIOLine: could not acquire GPIO lock");
         return -10;
     }
     int value = 0;
     const bool read = chip != nullptr && state.board->getGpioLine(chip, line, kGpioConsumer, value);
-    osiLockObjUnlock(lock);
+    osiLockObjUnlock(&state.gpioLock);
     return read ? value : -10;
 }
 

@@ -186,6 +186,7 @@ int32_t rlsStopIrqPollingThread(void)
     if (void* chip = state.gpioChip.exchange(nullptr)) {
         state.board->closeGpioChip(chip);
     }
-    osiLockObjDelete(state.gpioLock.exchange(nullptr));
+    osiLockObjDelete(&state.gpioLock);
+    state.gpioLock = nullptr;
     return 0;
 }

@@ -23,7 +23,7 @@ SpiAccess takeSpi(const void* context)
         access = SpiAccess::closed;
     } else if (context == nullptr) {
         access = SpiAccess::noContext;
-    } else if (osiLockObjLock(state.spiLock, OSI_WAIT_FOREVER) != 0) {
+    } else if (osiLockObjLock(&state.spiLock, OSI_WAIT_FOREVER) != 0) {
         std::puts("SPI device is not open");
         access = SpiAccess::notOpen;
     }
@@ -31,9 +31,10 @@ SpiAccess takeSpi(const void* context)
     return access;
 }
 
+// The lock stays while a transfer holds it: the last close waits for the transfer before deleting it.
 void releaseSpi()
 {
-    osiLockObjUnlock(portState().spiLock);
+    osiLockObjUnlock(&portState().spiLock);
 }
 
 void selectChipAfterOpen(uint8_t deviceIndex)
@@ -73,11 +74,11 @@ int32_t rlsOpenSpi(void)
         return -8;
     }
     std::puts("rlsOpenSpi");
+    pthread_mutex_lock(&state.spiClosedMutex);
     if (state.spiLock == nullptr) {
-        void* lock = nullptr;
-        osiLockObjCreate(&lock, "gBorrinSpiMutex");
-        state.spiLock = lock;
+        osiLockObjCreate(&state.spiLock, "gBorrinSpiMutex");
     }
+    pthread_mutex_unlock(&state.spiClosedMutex);
     const int descriptor = state.board->openSpi(kSpiDevice);
     std::printf("SPI Device Handle: %d\n", descriptor);
     if (descriptor <= 0) {
@@ -201,13 +202,14 @@ int32_t rlsCloseSpi(void)
     state.spiClosed = true;
     pthread_mutex_unlock(&state.spiClosedMutex);
     if (state.spiDescriptor != 0 && state.spiUseCount == 0) {
-        void* lock = state.spiLock;
-        osiLockObjLock(lock, OSI_WAIT_FOREVER);
+        pthread_mutex_lock(&state.spiClosedMutex);
+        osiLockObjLock(&state.spiLock, OSI_WAIT_FOREVER);
         state.board->closeSpi(state.spiDescriptor);
         state.spiDescriptor = 0;
-        osiLockObjUnlock(lock);
+        osiLockObjUnlock(&state.spiLock);
+        osiLockObjDelete(&state.spiLock);
         state.spiLock = nullptr;
-        osiLockObjDelete(lock);
+        pthread_mutex_unlock(&state.spiClosedMutex);
     }
     return 0;
 }
