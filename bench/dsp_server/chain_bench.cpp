@@ -1,15 +1,20 @@
 // The whole dsp_server chain per frame on generated frames of about 100 and about 1000
-// detections, next to bare FFTW doing only the channel transform of the same 192 x 128 x 256 cube.
-// It publishes, so it runs in a private network namespace of its own (root needed).
+// detections, its range-Doppler stages one by one on the same shapes, and bare FFTW doing only
+// the channel transform of the same 192 x 128 x 256 cube. All are timed in turn within every
+// round, so that a machine whose load changes weighs on all of them alike; the table gives
+// medians over the rounds and their ratio to bare FFTW.
 //
-//   build-release/bench/dsp_server/dsp_chain_bench
+// It publishes, so it runs in a private network namespace of its own (root needed):
+//
+//   build-release/bench/dsp_server/dsp_chain_bench [rounds]
 
+#include "chain_launches.h"
 #include "frame_synthesizer.h"
 #include "radar_layout.h"
-#include "recording_files.h"
 #include "radar_processor.h"
+#include "recording_files.h"
+#include "store_callback_pointers.h"
 
-#include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <Poco/Channel.h>
@@ -18,12 +23,15 @@
 #include <Poco/Util/Application.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -35,12 +43,15 @@ using namespace kelvaro::recording;
 
 namespace {
 
+constexpr unsigned int kChannels = 192;
+constexpr unsigned int kCells = 128 * 256;
+constexpr std::size_t kCubeCells = static_cast<std::size_t>(kChannels) * kCells;
+
 class BenchApplication : public Poco::Util::Application {
 public:
     BenchApplication()
     {
         config().setString("peakval", "peakval.txt");
-        config().setBool("read_file", true);
         config().setBool("silent", true);
     }
 };
@@ -59,14 +70,6 @@ public:
     unsigned long last = 0;
 };
 
-struct Chain {
-    BenchApplication app;
-    std::unique_ptr<RadarProcessor> processor;
-    Poco::AutoPtr<DetectionCount> count{new DetectionCount};
-    std::string frame_100;
-    std::string frame_1000;
-};
-
 std::string synthesize(const std::vector<Target>& targets)
 {
     SynthesisSettings settings;
@@ -77,90 +80,130 @@ std::string synthesize(const std::vector<Target>& targets)
     return bytes;
 }
 
-Chain& chain()
+void check(bool ok, const char* what)
 {
-    static Chain* c = [] {
-        auto* made = new Chain;
-        writePeakValFile("peakval.txt", {});
-        Poco::Logger::get("RadarProcessor").setChannel(made->count);
-        Poco::Logger::get("RadarProcessor").setLevel(Poco::Message::PRIO_INFORMATION);
-        made->processor = std::make_unique<RadarProcessor>(made->app);
-        if (made->processor->initialize() != 0) {
-            std::fprintf(stderr, "RadarProcessor did not initialise\n");
-            std::exit(1);
-        }
-        // Four targets between bins: their leakage yields about 100 detections. Seven targets
-        // fifty times stronger: about 1000.
-        std::vector<Target> few;
-        for (int i = 0; i < 4; ++i) {
-            few.push_back({12.0 + 17.3 * i, -6.1 + 7.7 * i, -30.0 + 21.0 * i, 2.0 * i, 40, 0});
-        }
-        std::vector<Target> many;
-        for (int i = 0; i < 7; ++i) {
-            many.push_back({8.1 + 8.37 * i, -2.3 + 0.57 * (i % 9), -40.0 + 8.3 * i, 0.0, 2000, 0});
-        }
-        made->frame_100 = synthesize(few);
-        made->frame_1000 = synthesize(many);
-        return made;
-    }();
-    return *c;
-}
-
-void runChain(benchmark::State& state, const std::string& frame)
-{
-    Chain& c = chain();
-    std::istringstream stream(frame);
-    for (auto _ : state) {
-        stream.clear();
-        stream.seekg(0);
-        benchmark::DoNotOptimize(c.processor->frameFromFile(stream));
+    if (!ok) {
+        std::fprintf(stderr, "dsp_chain_bench: %s failed\n", what);
+        std::exit(1);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["detections"] = static_cast<double>(c.count->last);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_ChainAbout100Detections(benchmark::State& state)
-{
-    runChain(state, chain().frame_100);
-}
+// The range-Doppler stages of the chain on buffers of their own, with the chain's launch shapes.
+struct Stages {
+    uint32_t* raw = nullptr;
+    cufftComplex* bank = nullptr;
+    cufftComplex* fft = nullptr;
+    float* window = nullptr;
+    cufftComplex* calibration = nullptr;
+    float* power = nullptr;
+    float* sum = nullptr;
+    cufftHandle plan = 0;
+    cufftCallbackStoreC store = nullptr;
+    const dim3 block{32, 32, 1};
+    const dim3 frameGrid{8, 4, kChannels};
+    const dim3 channelGrid{8, 4, 1};
 
-void BM_ChainAbout1000Detections(benchmark::State& state)
-{
-    runChain(state, chain().frame_1000);
-}
-
-void BM_BareFftwChannelTransform(benchmark::State& state)
-{
-    fftwf_init_threads();
-    fftwf_plan_with_nthreads(static_cast<int>(std::thread::hardware_concurrency()));
-    const int n[2] = {128, 256};
-    const int cells = 128 * 256;
-    auto* cube = fftwf_alloc_complex(static_cast<std::size_t>(cells) * 192);
-    fftwf_plan plan = fftwf_plan_many_dft(2, n, 192, cube, nullptr, 1, cells, cube, nullptr, 1, cells, FFTW_FORWARD,
-                                          FFTW_ESTIMATE);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(cells) * 192; ++i) {
-        cube[i][0] = static_cast<float>(i % 97);
-        cube[i][1] = static_cast<float>(i % 89);
+    explicit Stages(const std::string& frame)
+    {
+        check(cudaMallocManaged(&raw, kFrameBytes) == cudaSuccess, "raw allocation");
+        check(cudaMallocManaged(&bank, kCubeCells * sizeof(cufftComplex)) == cudaSuccess, "bank allocation");
+        check(cudaMallocManaged(&fft, kCubeCells * sizeof(cufftComplex)) == cudaSuccess, "fft allocation");
+        check(cudaMallocManaged(&power, kCubeCells * sizeof(float)) == cudaSuccess, "power allocation");
+        check(cudaMallocManaged(&window, kCells * sizeof(float)) == cudaSuccess, "window allocation");
+        check(cudaMallocManaged(&sum, kCells * sizeof(float)) == cudaSuccess, "sum allocation");
+        check(cudaMallocManaged(&calibration, kChannels * sizeof(cufftComplex)) == cudaSuccess,
+              "calibration allocation");
+        std::copy(frame.begin(), frame.end(), reinterpret_cast<char*>(raw));
+        for (unsigned int i = 0; i < kCells; ++i) {
+            window[i] = 0.5f + 0.5f * static_cast<float>(i % 256) / 256.0f;
+        }
+        for (unsigned int c = 0; c < kChannels; ++c) {
+            calibration[c] = make_cuFloatComplex(1.0f - 0.001f * static_cast<float>(c), 0.002f * static_cast<float>(c));
+        }
+        int n[2] = {128, 256};
+        check(cufftPlanMany(&plan, 2, n, nullptr, 1, 0, nullptr, 1, 0, CUFFT_C2C, kChannels) == CUFFT_SUCCESS,
+              "channel plan");
+        fetchChannelStoreCallback(&store);
+        void* callerInfo[] = {fft};
+        check(cufftXtSetCallback(plan, reinterpret_cast<void**>(&store), CUFFT_CB_ST_COMPLEX, callerInfo) ==
+                  CUFFT_SUCCESS,
+              "channel callback");
     }
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::ClobberMemory();
+
+    void frameToChannels() { launchFrameToChannels(frameGrid, block, 0, raw, bank, window, calibration); }
+    void channelFft() { check(cufftExecC2C(plan, bank, bank, CUFFT_FORWARD) == CUFFT_SUCCESS, "channel FFT"); }
+    void squareLaw() { launchSquareLawDetector(frameGrid, block, 0, fft, power); }
+    void channelSum()
+    {
+        check(cudaMemset(sum, 0, kCells * sizeof(float)) == cudaSuccess, "sum clear");
+        launchChannelSum(channelGrid, block, 0, sum, power, kChannels, kCells);
     }
-    fftwf_destroy_plan(plan);
-    fftwf_free(cube);
+};
+
+struct BareFftw {
+    fftwf_complex* cube = nullptr;
+    fftwf_plan plan = nullptr;
+
+    BareFftw()
+    {
+        fftwf_init_threads();
+        fftwf_plan_with_nthreads(static_cast<int>(std::thread::hardware_concurrency()));
+        const int n[2] = {128, 256};
+        cube = fftwf_alloc_complex(kCubeCells);
+        plan = fftwf_plan_many_dft(2, n, kChannels, cube, nullptr, 1, kCells, cube, nullptr, 1, kCells,
+                                   FFTW_FORWARD, FFTW_ESTIMATE);
+        for (std::size_t i = 0; i < kCubeCells; ++i) {
+            cube[i][0] = static_cast<float>(i % 97);
+            cube[i][1] = static_cast<float>(i % 89);
+        }
+    }
+    ~BareFftw()
+    {
+        fftwf_destroy_plan(plan);
+        fftwf_free(cube);
+    }
+    void run() { fftwf_execute(plan); }
+};
+
+struct Series {
+    std::string name;
+    std::function<void()> run;
+    std::vector<double> ms;
+    unsigned long detections = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+double timeMs(const std::function<void()>& run)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    check(cudaDeviceSynchronize() == cudaSuccess, "synchronisation");
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one;
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareFftwChannelTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChainAbout100Detections)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChainAbout1000Detections)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 int main(int argc, char** argv)
 {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
+    if (rounds < 1) {
+        std::fprintf(stderr, "usage: dsp_chain_bench [rounds >= 1]\n");
+        return 64;
+    }
     if (unshare(CLONE_NEWNET) != 0 ||
         std::system("ip link set lo up && ip route add 255.255.255.255/32 dev lo") != 0) {
         std::fprintf(stderr, "dsp_chain_bench: cannot enter a private network namespace (run as root)\n");
@@ -170,9 +213,80 @@ int main(int argc, char** argv)
     const fs::path scratch = fs::temp_directory_path() / ("dsp_chain_bench_" + std::to_string(getpid()));
     fs::create_directories(scratch);
     fs::current_path(scratch);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    writePeakValFile("peakval.txt", {});
+
+    // Four targets between bins: their leakage yields about 100 detections. Seven targets fifty
+    // times stronger: about 1000.
+    std::vector<Target> few;
+    for (int i = 0; i < 4; ++i) {
+        few.push_back({12.0 + 17.3 * i, -6.1 + 7.7 * i, -30.0 + 21.0 * i, 2.0 * i, 40, 0});
+    }
+    std::vector<Target> many;
+    for (int i = 0; i < 7; ++i) {
+        many.push_back({8.1 + 8.37 * i, -2.3 + 0.57 * (i % 9), -40.0 + 8.3 * i, 0.0, 2000, 0});
+    }
+    const std::string frame100 = synthesize(few);
+    const std::string frame1000 = synthesize(many);
+
+    BenchApplication app;
+    Poco::AutoPtr<DetectionCount> count(new DetectionCount);
+    Poco::Logger::get("RadarProcessor").setChannel(count);
+    Poco::Logger::get("RadarProcessor").setLevel(Poco::Message::PRIO_INFORMATION);
+    auto processor = std::make_unique<RadarProcessor>(app);
+    check(processor->initialize() == 0, "RadarProcessor initialisation");
+    Stages stages(frame100);
+    BareFftw bare;
+
+    std::istringstream frame100Stream(frame100);
+    std::istringstream frame1000Stream(frame1000);
+    auto replay = [&](std::istringstream& stream) {
+        stream.clear();
+        stream.seekg(0);
+        check(processor->frameFromFile(stream) == 0, "frame");
+    };
+    std::vector<char> readTarget(kFrameBytes);
+    std::vector<Series> series = {
+        {"bare FFTW, 192 x 128 x 256", [&] { bare.run(); }, {}},
+        {"frame read (stream into memory)",
+         [&] {
+             frame100Stream.clear();
+             frame100Stream.seekg(0);
+             frame100Stream.read(reinterpret_cast<char*>(stages.raw), kFrameBytes);
+         },
+         {}},
+        {"FrameToChannels", [&] { stages.frameToChannels(); }, {}},
+        {"channel FFT with its store callback", [&] { stages.channelFft(); }, {}},
+        {"SquareLawDetector", [&] { stages.squareLaw(); }, {}},
+        {"channelSum", [&] { stages.channelSum(); }, {}},
+        {"whole frame, about 100 detections", [&] { replay(frame100Stream); }, {}},
+        {"whole frame, about 1000 detections", [&] { replay(frame1000Stream); }, {}},
+    };
+    const std::string loadBefore = loadAverage();
+    for (int round = -1; round < rounds; ++round) {
+        // Bare FFTW runs before every other series, so the two alternate all through.
+        for (std::size_t i = 1; i < series.size(); ++i) {
+            const double fftwMs = timeMs(series[0].run);
+            const double ms = timeMs(series[i].run);
+            if (round >= 0) {  // round -1 warms plans, caches and page mappings
+                series[0].ms.push_back(fftwMs);
+                series[i].ms.push_back(ms);
+                series[i].detections = count->last;
+            }
+        }
+    }
+    const double fftwMedian = median(series[0].ms);
+    std::printf("dsp_chain_bench: %d rounds, load average %s before and %s after, %u hardware threads\n", rounds,
+                loadBefore.c_str(), loadAverage().c_str(), std::thread::hardware_concurrency());
+    std::printf("%-40s %10s %12s %8s\n", "", "median ms", "x bare FFTW", "fps");
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const double ms = median(series[i].ms);
+        std::printf("%-40s %10.2f %12.2f", series[i].name.c_str(), ms, ms / fftwMedian);
+        if (series[i].name.rfind("whole frame", 0) == 0) {
+            std::printf(" %8.1f  (%lu detections)", 1000.0 / ms, series[i].detections);
+        }
+        std::printf("\n");
+    }
+    processor.reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);
     return 0;

@@ -14,6 +14,11 @@
 // precede the macro. The host build then restores their initial values at
 // cudaDeviceReset and accepts them in symbol copies. Variables used from
 // another .cu file need CUDA_SEPARABLE_COMPILATION ON in the cuda build.
+//
+// FFT store callbacks: KELVARO_STORE_CALLBACK_VAR(name, callback) declares the
+// device variable `name` that holds the callback's device pointer. The host
+// build also learns the callback itself, so that plans given that pointer call
+// it directly instead of through the pointer.
 #pragma once
 
 template <class T>
@@ -38,6 +43,7 @@ using kelvaro_gpu_type = T;
 #define KELVARO_DEVICE_VAR_EXTERN(type, name) extern __device__ kelvaro_gpu_type<type> name
 #define KELVARO_MANAGED_VAR_EXTERN(type, name) extern __device__ __managed__ kelvaro_gpu_type<type> name
 #define KELVARO_CONSTANT_VAR_EXTERN(type, name) extern __constant__ kelvaro_gpu_type<type> name
+#define KELVARO_STORE_CALLBACK_VAR(name, callback) KELVARO_DEVICE_VAR(cufftCallbackStoreC, name, callback)
 
 #else
 
@@ -67,5 +73,9 @@ using kelvaro_gpu_type = T;
 #define KELVARO_DEVICE_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
 #define KELVARO_MANAGED_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
 #define KELVARO_CONSTANT_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
+#define KELVARO_STORE_CALLBACK_VAR(name, callback)                                                           \
+    KELVARO_DEVICE_VAR(cufftCallbackStoreC, name, callback);                                                 \
+    static const ::gpu_host::detail::DirectStoreRegistration kelvaro_direct_store_##name{                    \
+        callback, &::gpu_host::detail::storeDirect<callback>}
 
 #endif

@@ -92,3 +92,53 @@ TEST(MemoryTest, RefusesCopiesAndSetsThatLeaveTheAllocation) {
 }
 
 }  // namespace
+
+// From 2 MiB on, memsets and copies run in pieces over the thread pool: every byte up to the odd
+// tail must still be written once, and a copy between overlapping ranges must still move the
+// bytes as memmove does.
+TEST(MemoryTest, LargeSetsAndCopiesWriteEveryByteOnce) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    for (std::size_t size : {2 * mib - 1, 2 * mib, 5 * mib + 3}) {
+        SCOPED_TRACE(size);
+        std::uint8_t* device = nullptr;
+        ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&device), size + 2), cudaSuccess);
+        ASSERT_EQ(cudaMemset(device + 1, 0x5a, size), cudaSuccess);
+        EXPECT_EQ(device[0], 0);
+        EXPECT_EQ(device[size + 1], 0);
+        std::vector<std::uint8_t> expected(size, 0x5a);
+        EXPECT_EQ(std::memcmp(device + 1, expected.data(), size), 0);
+
+        std::vector<std::uint8_t> host(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            host[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+        }
+        ASSERT_EQ(cudaMemcpy(device + 1, host.data(), size, cudaMemcpyHostToDevice), cudaSuccess);
+        std::vector<std::uint8_t> back(size);
+        ASSERT_EQ(cudaMemcpy(back.data(), device + 1, size, cudaMemcpyDeviceToHost), cudaSuccess);
+        EXPECT_EQ(back, host);
+        EXPECT_EQ(device[size + 1], 0);
+        ASSERT_EQ(cudaFree(device), cudaSuccess);
+    }
+}
+
+TEST(MemoryTest, LargeOverlappingCopiesMoveLikeMemmove) {
+    constexpr std::size_t size = std::size_t{3} << 20;
+    constexpr std::size_t shift = 4097;
+    std::uint8_t* device = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&device), size + shift), cudaSuccess);
+    std::vector<std::uint8_t> pattern(size + shift);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+    }
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "towards higher addresses" : "towards lower addresses");
+        std::memcpy(device, pattern.data(), pattern.size());
+        std::vector<std::uint8_t> expected = pattern;
+        std::uint8_t* from = forward ? device : device + shift;
+        std::uint8_t* to = forward ? device + shift : device;
+        std::memmove(expected.data() + (to - device), expected.data() + (from - device), size);
+        ASSERT_EQ(cudaMemcpy(to, from, size, cudaMemcpyDeviceToDevice), cudaSuccess);
+        EXPECT_EQ(std::memcmp(device, expected.data(), expected.size()), 0);
+    }
+    ASSERT_EQ(cudaFree(device), cudaSuccess);
+}

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "fft_plan_cache.h"
+#include "gpu_host/fast_paths.h"
 #include "gpu_host/fft_callbacks.h"
 #include "reset.h"
 #include "status.h"
@@ -15,6 +16,7 @@
 #include "thread_pool.h"
 
 using namespace gpu_host::detail;
+using gpu_host::DirectStore;
 
 namespace {
 
@@ -24,6 +26,7 @@ struct Plan {
     std::size_t elements = 0;
     unsigned long long batch = 0;
     cufftCallbackStoreC store = nullptr;
+    DirectStore directStore = nullptr;
     void* callerInfo = nullptr;
 };
 
@@ -58,6 +61,7 @@ struct Execution {
     fftwf_complex* output;
     // Plans for even and odd items: with an odd item size their alignment alternates.
     fftwf_plan itemPlans[2];
+    DirectStore directStore;  // null: the callback is called through its pointer
 };
 
 cufftResult checkedLayout(int rank, const int* n, const int* inembed, int istride, int idist, const int* onembed,
@@ -109,6 +113,11 @@ void runItems(void* context, unsigned long long first, unsigned long long end) {
         fftwf_complex* transformed = scratch.reserve(plan.elements);
         fftwf_execute_dft(itemPlan, in, transformed);
         const std::size_t offset = item * plan.elements;
+        if (run.directStore != nullptr) {
+            run.directStore(run.output, offset, reinterpret_cast<const cufftComplex*>(transformed), plan.elements,
+                            plan.callerInfo);
+            continue;
+        }
         for (std::size_t k = 0; k < plan.elements; ++k) {
             plan.store(run.output, offset + k, cufftComplex{transformed[k][0], transformed[k][1]}, plan.callerInfo,
                        nullptr);
@@ -168,6 +177,26 @@ cufftResult createAndMake(cufftHandle* plan, int rank, int* n, cufftType type, i
 }  // namespace
 
 namespace gpu_host::detail {
+
+namespace {
+std::mutex directStoreMutex;
+std::map<cufftCallbackStoreC, DirectStore>& directStores() {
+    static std::map<cufftCallbackStoreC, DirectStore> table;
+    return table;
+}
+}  // namespace
+
+void registerDirectStore(cufftCallbackStoreC callback, DirectStore direct) {
+    std::lock_guard<std::mutex> lock(directStoreMutex);
+    directStores()[callback] = direct;
+}
+
+DirectStore directStoreOf(cufftCallbackStoreC callback) {
+    std::lock_guard<std::mutex> lock(directStoreMutex);
+    auto it = directStores().find(callback);
+    return it != directStores().end() ? it->second : nullptr;
+}
+
 void destroyAllFftPlans() {
     std::lock_guard<std::mutex> lock(planTableMutex);
     planTable.clear();
@@ -258,6 +287,7 @@ cufftResult cufftXtSetCallback(cufftHandle plan, void** callback_routine, cufftX
         return CUFFT_NOT_SUPPORTED;
     }
     it->second.store = reinterpret_cast<cufftCallbackStoreC>(callback_routine[0]);
+    it->second.directStore = directStoreOf(it->second.store);
     it->second.callerInfo = caller_info != nullptr ? caller_info[0] : nullptr;
     return CUFFT_SUCCESS;
 }
@@ -280,7 +310,8 @@ cufftResult cufftExecC2C(cufftHandle plan, cufftComplex* idata, cufftComplex* od
     }
     ThreadPool& pool = ThreadPool::instance();
     bool fewLargeItems = copy.batch < pool.threadCount() && copy.elements >= threadedTransformElements;
-    Execution run{&copy, reinterpret_cast<fftwf_complex*>(idata), reinterpret_cast<fftwf_complex*>(odata), {}};
+    Execution run{&copy, reinterpret_cast<fftwf_complex*>(idata), reinterpret_cast<fftwf_complex*>(odata), {},
+                  gpu_host::fastPaths() ? copy.directStore : nullptr};
     for (unsigned long long item = 0; item < 2 && item < copy.batch; ++item) {
         fftwf_complex* in = run.input + item * copy.elements;
         bool toScratch = copy.store != nullptr;

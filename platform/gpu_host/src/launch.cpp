@@ -18,7 +18,7 @@ struct GridWork {
     dim3 grid;
     dim3 block;
     void* launch;
-    BlockRangeFunction blocks;
+    RowRangeFunction rows;
     ThreadFunction thread;
 };
 
@@ -30,15 +30,15 @@ unsigned long long threadsPerBlock(const dim3& block) {
     return static_cast<unsigned long long>(block.x) * block.y * block.z;
 }
 
-void distribute(GridWork& work, ThreadPool::RangeFunction run) {
-    unsigned long long blocks = blockCount(work.grid);
-    if (blocks * threadsPerBlock(work.block) < inlineThreads) {
-        run(&work, 0, blocks);
+// Runs items [0, items) of a grid of `threads` threads, over the pool when it is large enough.
+void distribute(GridWork& work, unsigned long long items, unsigned long long threads, ThreadPool::RangeFunction run) {
+    if (threads < inlineThreads) {
+        run(&work, 0, items);
         return;
     }
     ThreadPool& pool = ThreadPool::instance();
-    unsigned long long chunk = blocks / (4ull * pool.threadCount());
-    pool.run(blocks, chunk > 0 ? chunk : 1, &work, run);
+    unsigned long long chunk = items / (4ull * pool.threadCount());
+    pool.run(items, chunk > 0 ? chunk : 1, &work, run);
 }
 
 void enterGrid(const GridWork& work) {
@@ -67,18 +67,22 @@ bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream) {
     return true;
 }
 
-void runGrid(const dim3& grid, const dim3& block, void* launch, BlockRangeFunction run) {
+void runGrid(const dim3& grid, const dim3& block, void* launch, RowRangeFunction run) {
     GridWork work{grid, block, launch, run, nullptr};
-    distribute(work, [](void* context, unsigned long long first, unsigned long long end) {
+    const unsigned long long blocks = blockCount(grid);
+    const unsigned long long rows = blocks * block.y * block.z;
+    distribute(work, rows, blocks * threadsPerBlock(block), [](void* context, unsigned long long first,
+                                                               unsigned long long end) {
         auto& w = *static_cast<GridWork*>(context);
         enterGrid(w);
-        w.blocks(w.launch, first, end);
+        w.rows(w.launch, first, end);
     });
 }
 
 void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread) {
     GridWork work{grid, block, launch, nullptr, thread};
-    distribute(work, [](void* context, unsigned long long first, unsigned long long end) {
+    const unsigned long long blocks = blockCount(grid);
+    distribute(work, blocks, blocks * threadsPerBlock(block), [](void* context, unsigned long long first, unsigned long long end) {
         auto& w = *static_cast<GridWork*>(context);
         enterGrid(w);
         for (unsigned long long i = first; i < end; ++i) {

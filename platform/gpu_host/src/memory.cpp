@@ -5,12 +5,61 @@
 
 #include "allocations.h"
 #include "gpu_host/device_variable.h"
+#include "gpu_host/fast_paths.h"
 #include "status.h"
 #include "streams.h"
+#include "thread_pool.h"
 
 using namespace gpu_host::detail;
 
 namespace {
+
+// From this size on one thread cannot saturate the memory bus: the work is
+// split into pieces of `piece` bytes over the pool.
+constexpr std::size_t splitBytes = std::size_t{2} << 20;
+constexpr std::size_t piece = std::size_t{256} << 10;
+
+struct Fill {
+    char* destination;
+    const char* source;  // null for a memset
+    int value;
+    std::size_t count;
+};
+
+void fillPieces(void* context, unsigned long long first, unsigned long long end) {
+    const Fill& fill = *static_cast<const Fill*>(context);
+    const std::size_t begin = first * piece;
+    const std::size_t stop = end * piece < fill.count ? end * piece : fill.count;
+    if (fill.source == nullptr) {
+        std::memset(fill.destination + begin, fill.value, stop - begin);
+    } else {
+        std::memcpy(fill.destination + begin, fill.source + begin, stop - begin);
+    }
+}
+
+void splitFill(const Fill& fill) {
+    const unsigned long long pieces = (fill.count + piece - 1) / piece;
+    ThreadPool::instance().run(pieces, 1, const_cast<Fill*>(&fill), fillPieces);
+}
+
+void copyBytes(void* dst, const void* src, std::size_t count) {
+    const char* from = static_cast<const char*>(src);
+    char* to = static_cast<char*>(dst);
+    const bool overlapping = from < to + count && to < from + count;
+    if (count < splitBytes || overlapping || !gpu_host::fastPaths()) {
+        std::memmove(dst, src, count);
+        return;
+    }
+    splitFill(Fill{to, from, 0, count});
+}
+
+void setBytes(void* devPtr, int value, std::size_t count) {
+    if (count < splitBytes || !gpu_host::fastPaths()) {
+        std::memset(devPtr, value, count);
+        return;
+    }
+    splitFill(Fill{static_cast<char*>(devPtr), nullptr, value, count});
+}
 
 cudaError_t checkedCopy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
     if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) {
@@ -27,7 +76,7 @@ cudaError_t checkedCopy(void* dst, const void* src, std::size_t count, cudaMemcp
     if ((deviceSource && !insideAllocation(src, count)) || (deviceDestination && !insideAllocation(dst, count))) {
         return recordError(cudaErrorInvalidValue);
     }
-    std::memmove(dst, src, count);
+    copyBytes(dst, src, count);
     return cudaSuccess;
 }
 
@@ -38,7 +87,7 @@ cudaError_t checkedSet(void* devPtr, int value, std::size_t count) {
     if (devPtr == nullptr || !insideAllocation(devPtr, count)) {
         return recordError(cudaErrorInvalidValue);
     }
-    std::memset(devPtr, value, count);
+    setBytes(devPtr, value, count);
     return cudaSuccess;
 }
 

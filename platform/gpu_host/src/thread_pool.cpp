@@ -2,8 +2,21 @@
 
 namespace gpu_host::detail {
 namespace {
+
 thread_local bool onPoolThread = false;
+
+// About 20 to 100 microseconds of polling, depending on the processor's pause.
+constexpr int spinRounds = 2000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
+
+}  // namespace
 
 ThreadPool& ThreadPool::instance() {
     static ThreadPool pool(std::thread::hardware_concurrency() > 1 ? std::thread::hardware_concurrency() - 1 : 0);
@@ -20,7 +33,7 @@ ThreadPool::ThreadPool(unsigned int workerCount) {
 ThreadPool::~ThreadPool() {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        stopping = true;
+        stopping.store(true);
     }
     wake.notify_all();
     for (std::thread& worker : workers) {
@@ -39,21 +52,37 @@ void ThreadPool::workOnJob() {
     }
 }
 
+unsigned long long ThreadPool::awaitLaunch(unsigned long long seen) {
+    for (int i = 0; i < spinRounds && generation.load(std::memory_order_acquire) == seen; ++i) {
+        cpuRelax();
+    }
+    std::unique_lock<std::mutex> lock(stateMutex);
+    ++sleepingWorkers;
+    wake.wait(lock, [&] { return stopping.load() || generation.load() != seen; });
+    --sleepingWorkers;
+    return stopping.load() ? 0 : generation.load();
+}
+
 void ThreadPool::workerLoop() {
     onPoolThread = true;
     unsigned long long seen = 0;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(stateMutex);
-            wake.wait(lock, [&] { return stopping || generation != seen; });
-            if (stopping) {
-                return;
-            }
-            seen = generation;
+        seen = awaitLaunch(seen);
+        if (seen == 0) {
+            return;
         }
+        std::unique_lock<std::mutex> lock(stateMutex);
+        // A launch that ended before this worker woke is skipped; one opened
+        // since is joined, and `seen` moves on to it.
+        if (!jobOpen) {
+            continue;
+        }
+        seen = generation.load();
+        ++joinedWorkers;
+        lock.unlock();
         workOnJob();
-        std::lock_guard<std::mutex> lock(stateMutex);
-        if (--busyWorkers == 0) {
+        lock.lock();
+        if (--joinedWorkers == 0 && !jobOpen) {
             finished.notify_one();
         }
     }
@@ -68,6 +97,7 @@ void ThreadPool::run(unsigned long long count, unsigned long long chunk, void* c
         return;
     }
     std::lock_guard<std::mutex> runLock(runMutex);
+    bool sleepers = false;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         jobCount = count;
@@ -75,15 +105,19 @@ void ThreadPool::run(unsigned long long count, unsigned long long chunk, void* c
         jobContext = context;
         jobWork = work;
         nextItem.store(0, std::memory_order_relaxed);
-        busyWorkers = static_cast<unsigned int>(workers.size());
-        ++generation;
+        jobOpen = true;
+        generation.fetch_add(1, std::memory_order_release);
+        sleepers = sleepingWorkers != 0;
     }
-    wake.notify_all();
+    if (sleepers) {
+        wake.notify_all();
+    }
     onPoolThread = true;
     workOnJob();
     onPoolThread = false;
     std::unique_lock<std::mutex> lock(stateMutex);
-    finished.wait(lock, [&] { return busyWorkers == 0; });
+    jobOpen = false;
+    finished.wait(lock, [&] { return joinedWorkers == 0; });
 }
 
 }  // namespace gpu_host::detail

@@ -1,6 +1,11 @@
-// One persistent pool of worker threads for kernel launches and FFT batches.
-// The calling thread works alongside the workers, so a pool of one thread is
-// just the caller.
+// One persistent pool of worker threads for kernel launches, FFT batches and
+// large memsets and copies. The calling thread works alongside the workers, so
+// a pool of one thread is just the caller.
+//
+// A launch waits only for the workers that joined it: a worker that is not
+// scheduled in time never holds the caller up, it finds the launch over and
+// skips it. Between launches workers spin briefly before they sleep, since a
+// frame's launches follow each other within microseconds.
 #pragma once
 
 #include <atomic>
@@ -30,15 +35,19 @@ private:
     explicit ThreadPool(unsigned int workerCount);
     void workerLoop();
     void workOnJob();
+    // Returns the generation of the next launch, or 0 when the pool stops.
+    unsigned long long awaitLaunch(unsigned long long seen);
 
     std::vector<std::thread> workers;
     std::mutex runMutex;
     std::mutex stateMutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    unsigned long long generation = 0;
-    unsigned int busyWorkers = 0;
-    bool stopping = false;
+    std::atomic<unsigned long long> generation{0};
+    std::atomic<bool> stopping{false};
+    bool jobOpen = false;
+    unsigned int joinedWorkers = 0;
+    unsigned int sleepingWorkers = 0;
 
     unsigned long long jobCount = 0;
     unsigned long long jobChunk = 1;

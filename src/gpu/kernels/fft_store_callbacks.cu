@@ -25,6 +25,6 @@ __device__ void CB_ElShiftFilter(void*, size_t offset, cufftComplex element, voi
     }
 }
 
-KELVARO_DEVICE_VAR(cufftCallbackStoreC, d_storeCallbackPtr, CB_Shift1D);
-KELVARO_DEVICE_VAR(cufftCallbackStoreC, d_storeAzCallbackPtr, CB_AzShift);
-KELVARO_DEVICE_VAR(cufftCallbackStoreC, d_storeElCallbackPtr, CB_ElShiftFilter);
+KELVARO_STORE_CALLBACK_VAR(d_storeCallbackPtr, CB_Shift1D);
+KELVARO_STORE_CALLBACK_VAR(d_storeAzCallbackPtr, CB_AzShift);
+KELVARO_STORE_CALLBACK_VAR(d_storeElCallbackPtr, CB_ElShiftFilter);

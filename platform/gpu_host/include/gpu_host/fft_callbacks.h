@@ -24,3 +24,34 @@ typedef void (*cufftCallbackStoreC)(void* dataOut, std::size_t offset, cufftComp
 
 cufftResult cufftXtSetCallback(cufftHandle plan, void** callback_routine, cufftXtCallbackType cbType,
                                void** caller_info);
+
+namespace gpu_host {
+
+// A store callback run over `count` consecutive elements of one transform, the
+// first at `offset`. Made from a callback known at compile time, it calls it
+// directly, so the compiler inlines it into the loop.
+using DirectStore = void (*)(void* dataOut, std::size_t offset, const cufftComplex* elements, std::size_t count,
+                             void* callerInfo);
+
+namespace detail {
+
+void registerDirectStore(cufftCallbackStoreC callback, DirectStore direct);
+// The direct form of `callback`, or null when none was registered.
+DirectStore directStoreOf(cufftCallbackStoreC callback);
+
+template <cufftCallbackStoreC Callback>
+__attribute__((flatten)) void storeDirect(void* dataOut, std::size_t offset, const cufftComplex* elements,
+                                          std::size_t count, void* callerInfo) {
+    for (std::size_t k = 0; k < count; ++k) {
+        Callback(dataOut, offset + k, elements[k], callerInfo, nullptr);
+    }
+}
+
+struct DirectStoreRegistration {
+    DirectStoreRegistration(cufftCallbackStoreC callback, DirectStore direct) {
+        registerDirectStore(callback, direct);
+    }
+};
+
+}  // namespace detail
+}  // namespace gpu_host

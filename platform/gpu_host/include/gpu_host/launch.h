@@ -1,7 +1,8 @@
 // Kernel launches on the CPU. The launch macros of gpu_api.h call these.
 //
-// launch: each grid thread is one call of the kernel; blocks are spread over
-// one persistent thread pool and a block's threads run as a plain loop.
+// launch: each grid thread is one call of the kernel, inlined into the loop
+// over a row of threads; the rows of all blocks are spread over one persistent
+// thread pool, so that a grid of few blocks still keeps every pool thread busy.
 // launchCooperative: for kernels with __syncthreads and __shared__; each block
 // runs on one pool thread with its threads as fibers that switch at barriers.
 //
@@ -21,10 +22,12 @@ namespace detail {
 
 bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream);
 
-using BlockRangeFunction = void (*)(void* launch, unsigned long long firstBlock, unsigned long long endBlock);
+// Rows are numbered over the grid: row r is (y, z) = (r % block.y, r / block.y
+// % block.z) of block r / (block.y * block.z).
+using RowRangeFunction = void (*)(void* launch, unsigned long long firstRow, unsigned long long endRow);
 using ThreadFunction = void (*)(void* launch);
 
-void runGrid(const dim3& grid, const dim3& block, void* launch, BlockRangeFunction run);
+void runGrid(const dim3& grid, const dim3& block, void* launch, RowRangeFunction run);
 void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread);
 
 inline uint3 blockCoordinates(unsigned long long block, const dim3& grid) {
@@ -46,10 +49,34 @@ struct KernelSignature<void (*)(P...)> {
     using Arguments = KernelArguments<P...>;
 };
 
+// Runs the grid threads of rows [first, end) in order. Flattening inlines the
+// kernel into the row loop whatever the inliner's size heuristics say.
+template <auto Kernel, class Arguments>
+__attribute__((flatten)) void runRows(void* launch, unsigned long long first, unsigned long long end) {
+    const auto& values = static_cast<Arguments*>(launch)->values;
+    const dim3 g = gridDim;
+    const dim3 b = blockDim;
+    const unsigned long long rowsPerBlock = static_cast<unsigned long long>(b.y) * b.z;
+    unsigned long long block = first / rowsPerBlock;
+    unsigned long long row = first % rowsPerBlock;
+    blockIdx = blockCoordinates(block, g);
+    for (unsigned long long r = first; r < end; ++r, ++row) {
+        if (row == rowsPerBlock) {
+            row = 0;
+            blockIdx = blockCoordinates(++block, g);
+        }
+        const unsigned int y = static_cast<unsigned int>(row % b.y);
+        const unsigned int z = static_cast<unsigned int>(row / b.y);
+        for (unsigned int x = 0; x < b.x; ++x) {
+            threadIdx = uint3{x, y, z};
+            std::apply(Kernel, values);
+        }
+    }
+}
+
 }  // namespace detail
 
-// The kernel is a template argument, so every grid thread is a direct call,
-// inlined where the kernel is defined in the launching unit.
+// The kernel is a template argument, so every grid thread is a direct call.
 template <auto Kernel, class... A>
 void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
     using Arguments = typename detail::KernelSignature<decltype(Kernel)>::Arguments;
@@ -59,22 +86,7 @@ void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
         return;
     }
     Arguments work{{std::forward<A>(arguments)...}};
-    detail::runGrid(grid, block, &work, [](void* p, unsigned long long first, unsigned long long end) {
-        const auto& values = static_cast<Arguments*>(p)->values;
-        const dim3 g = gridDim;
-        const dim3 b = blockDim;
-        for (unsigned long long i = first; i < end; ++i) {
-            blockIdx = detail::blockCoordinates(i, g);
-            for (unsigned int z = 0; z < b.z; ++z) {
-                for (unsigned int y = 0; y < b.y; ++y) {
-                    for (unsigned int x = 0; x < b.x; ++x) {
-                        threadIdx = uint3{x, y, z};
-                        std::apply(Kernel, values);
-                    }
-                }
-            }
-        }
-    });
+    detail::runGrid(grid, block, &work, &detail::runRows<Kernel, Arguments>);
 }
 
 template <auto Kernel, class... A>
