@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gpu_host/fast_paths.h>
+
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -64,10 +67,16 @@ const KernelCase kKernelCases[] = {
 
 class KernelAgainstGold : public ::testing::TestWithParam<KernelCase> {};
 
-TEST_P(KernelAgainstGold, MatchesReference)
+Comparison runCase(const KernelCase& c, bool fastPaths)
 {
-    const KernelCase& c = GetParam();
-    const Comparison result = c.run();
+    gpu_host::setFastPaths(fastPaths);
+    Comparison result = c.run();
+    gpu_host::setFastPaths(true);
+    return result;
+}
+
+void expectNearGold(const KernelCase& c, const Comparison& result)
+{
     ASSERT_EQ(result.device.size(), result.gold.size());
     for (size_t i = 0; i < result.gold.size(); ++i) {
         const double device = result.device[i];
@@ -79,6 +88,30 @@ TEST_P(KernelAgainstGold, MatchesReference)
         } else {
             EXPECT_LE(std::fabs(device - gold), c.tolerance) << "value " << i << ": " << device << " vs " << gold;
         }
+    }
+}
+
+// Every case runs twice: the kernel as written (a call per grid thread, fibers for block
+// barriers) and, where the host build has one, its host version. Both meet the reference, and
+// they agree with each other to the bit.
+TEST_P(KernelAgainstGold, MatchesReference)
+{
+    const KernelCase& c = GetParam();
+    const Comparison plain = runCase(c, false);
+    const Comparison fast = runCase(c, true);
+    {
+        SCOPED_TRACE("kernel as written");
+        expectNearGold(c, plain);
+    }
+    {
+        SCOPED_TRACE("host fast paths");
+        expectNearGold(c, fast);
+    }
+    ASSERT_EQ(fast.device.size(), plain.device.size());
+    for (size_t i = 0; i < plain.device.size(); ++i) {
+        const bool bothNaN = std::isnan(plain.device[i]) && std::isnan(fast.device[i]);
+        EXPECT_TRUE(bothNaN || std::memcmp(&plain.device[i], &fast.device[i], sizeof(double)) == 0)
+            << "value " << i << ": " << fast.device[i] << " on the fast paths, " << plain.device[i] << " without";
     }
 }
 

@@ -86,7 +86,7 @@ def angle_tables():
 
 
 def channel_tables():
-    return (header("Channel tables of the angle kernels; included by angle_kernels.cu only.")
+    return (header("Channel tables of the angle kernels; included by angle_kernels.cu and its host versions only.")
             + "#pragma once\n\n"
             + '#include "../gpu_api.h"\n\n'
             + "constexpr int num_ol_ant_pairs = 14;\n"

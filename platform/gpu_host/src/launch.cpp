@@ -79,6 +79,14 @@ void runGrid(const dim3& grid, const dim3& block, void* launch, RowRangeFunction
     });
 }
 
+void runPieces(unsigned long long pieces, unsigned long long threads, void* launch, RowRangeFunction run) {
+    GridWork work{dim3{}, dim3{}, launch, run, nullptr};
+    distribute(work, pieces, threads, [](void* context, unsigned long long first, unsigned long long end) {
+        auto& w = *static_cast<GridWork*>(context);
+        w.rows(w.launch, first, end);
+    });
+}
+
 void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread) {
     GridWork work{grid, block, launch, nullptr, thread};
     const unsigned long long blocks = blockCount(grid);

@@ -61,6 +61,10 @@ KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeCallbackPtr);
 KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeAzCallbackPtr);
 KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeElCallbackPtr);
 
+#if !defined(__CUDACC__) && !defined(KELVARO_GPU_CUDA)
+#include "host_versions.h"
+#endif
+
 #include "device_accessors.h"
 #include "angle_helpers.h"
 #include "window_helpers.h"

@@ -1,14 +1,7 @@
 // Raw frame to channel maps, power and channel sum: one thread per cell.
 
 #include "gpu_kernels.h"
-
-namespace {
-
-constexpr unsigned int kSamplesPerLoop = 3072;     // 12 chirps x 256 ADC samples
-constexpr unsigned int kSamplesPerDevice = 393216; // 128 loops x kSamplesPerLoop
-constexpr unsigned int kSamplesPerChirp = 1024;    // 256 ADC samples x 4 receivers
-
-}  // namespace
+#include "raw_frame_layout.h"
 
 __global__ void FrameToChannels(unsigned int* raw, float2* bank, float* window, float2* calibration)
 {

@@ -1,8 +1,9 @@
 // The stand-in's fast paths: memsets and copies split over the thread pool,
-// FFT store callbacks called directly, per-cell kernels run as vectorisable
-// loops and cooperative kernels run by their host versions. They compute the
-// same bits as the plain paths (a grid thread per call, fibers, callbacks
-// through their pointers); switching them off is for tests that prove it.
+// FFT store callbacks called directly, and kernels run by their host versions
+// (vectorisable loops over the grid, block reductions without fibers). They
+// compute the same bits as the plain paths (a call per grid thread, fibers,
+// callbacks through their pointers); switching them off is for tests that
+// prove it.
 #pragma once
 
 namespace gpu_host {
