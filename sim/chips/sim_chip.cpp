@@ -235,7 +235,9 @@ SimChip::Reply SimChip::execute(const mmwl::MessageHeader& header, const std::ui
         reply.status = kSimCorruptStatus;
         return reply;
     }
-    std::memcpy(pendingRecord_.data() + offset, payload, header.payloadLength);
+    if (header.payloadLength != 0) {
+        std::memcpy(pendingRecord_.data() + offset, payload, header.payloadLength);
+    }
     if (header.chunkIndex + 1 < header.chunkCount) {
         return reply;
     }

@@ -47,7 +47,9 @@ std::int32_t transferRecord(std::uint8_t deviceIndex, mmwl::Command command, mmw
         header.recordLength = static_cast<std::uint16_t>(length);
         if (messageClass == mmwl::MessageClass::Set) {
             header.payloadLength = static_cast<std::uint16_t>(bytes);
-            std::memcpy(message.bytes + mmwl::kSyncBytes + mmwl::kHeaderBytes, record + offset, bytes);
+            if (bytes != 0) {
+                std::memcpy(message.bytes + mmwl::kSyncBytes + mmwl::kHeaderBytes, record + offset, bytes);
+            }
         }
         const std::int32_t result = rlDriverCmdWriter(deviceIndex, &message);
         if (result != kMmwlOk) {
@@ -57,7 +59,9 @@ std::int32_t transferRecord(std::uint8_t deviceIndex, mmwl::Command command, mmw
             if (message.replyLength != bytes) {
                 return kMmwlErrChecksum;
             }
-            std::memcpy(record + offset, message.reply, bytes);
+            if (bytes != 0) {
+                std::memcpy(record + offset, message.reply, bytes);
+            }
         }
     }
     return kMmwlOk;
