@@ -12,6 +12,7 @@
 #include "frame_synthesizer.h"
 #include "radar_layout.h"
 #include "radar_processor.h"
+#include "raw_frame_stream.h"
 #include "recording_files.h"
 #include "store_callback_pointers.h"
 
@@ -33,7 +34,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,29 +237,32 @@ int main(int argc, char** argv)
     Stages stages(frame100);
     BareFftw bare;
 
-    std::istringstream frame100Stream(frame100);
-    std::istringstream frame1000Stream(frame1000);
-    auto replay = [&](std::istringstream& stream) {
-        stream.clear();
-        stream.seekg(0);
-        check(processor->frameFromFile(stream) == 0, "frame");
+    // Frames are replayed from files, as dsp_server replays recordings; after the first round
+    // they come from the page cache.
+    std::ofstream("frame100.raw", std::ios::binary).write(frame100.data(), static_cast<std::streamsize>(frame100.size()));
+    std::ofstream("frame1000.raw", std::ios::binary)
+        .write(frame1000.data(), static_cast<std::streamsize>(frame1000.size()));
+    auto replay = [&](const char* path) {
+        RawFrameStream raw;
+        raw.open(path);
+        check(processor->frameFromFile(raw) == 0, "frame");
     };
-    std::vector<char> readTarget(kFrameBytes);
     std::vector<Series> series = {
         {"bare FFTW, 192 x 128 x 256", [&] { bare.run(); }, {}},
-        {"frame read (stream into memory)",
+        {"frame read (replay stream)",
          [&] {
-             frame100Stream.clear();
-             frame100Stream.seekg(0);
-             frame100Stream.read(reinterpret_cast<char*>(stages.raw), kFrameBytes);
+             RawFrameStream raw;
+             raw.open("frame100.raw");
+             raw.read(reinterpret_cast<char*>(stages.raw), kFrameBytes);
+             check(raw.gcount() == static_cast<std::streamsize>(kFrameBytes), "frame read");
          },
          {}},
         {"FrameToChannels", [&] { stages.frameToChannels(); }, {}},
         {"channel FFT with its store callback", [&] { stages.channelFft(); }, {}},
         {"SquareLawDetector", [&] { stages.squareLaw(); }, {}},
         {"channelSum", [&] { stages.channelSum(); }, {}},
-        {"whole frame, about 100 detections", [&] { replay(frame100Stream); }, {}},
-        {"whole frame, about 1000 detections", [&] { replay(frame1000Stream); }, {}},
+        {"whole frame, about 100 detections", [&] { replay("frame100.raw"); }, {}},
+        {"whole frame, about 1000 detections", [&] { replay("frame1000.raw"); }, {}},
     };
     const std::string loadBefore = loadAverage();
     for (int round = -1; round < rounds; ++round) {

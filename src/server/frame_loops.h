@@ -1,6 +1,7 @@
 #pragma once
 // The two frame loops of dsp_server, over any processor with processFrame and frameFromFile.
 
+#include "raw_frame_stream.h"
 #include "replay_list.h"
 #include "running_flag.h"
 
@@ -56,7 +57,7 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
 {
     uint64_t frame_count = 0;
     std::size_t unopened = 0;
-    std::ifstream raw;
+    RawFrameStream raw;
     std::ifstream timestamps;
     for (const auto& path : files) {
         raw.close();
@@ -66,7 +67,7 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
         }
         logger.information("Processing file: " + path);
         raw.clear();
-        raw.open(path, std::ios::in | std::ios::binary);
+        raw.open(path);
         if (!raw.is_open()) {
             logger.error("Unable to open raw data file: " + path);
             ++unopened;
