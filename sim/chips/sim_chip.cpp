@@ -65,6 +65,7 @@ void SimChip::boot()
     profiles_.clear();
     chirps_.assign(kMaxChirps, ChirpConfig{});
     downloadedBytes_ = 0;
+    downloadRemaining_ = 0;
     frameCount_ = 0;
     framePeriod_ = {};
     framesRunning_ = false;
@@ -242,6 +243,9 @@ SimChip::Reply SimChip::execute(const mmwl::MessageHeader& header, const std::ui
         return reply;
     }
     switch (command) {
+    case Command::DeviceFileDownload:
+        reply.status = takeDownloadChunk(header.subBlock, pendingRecord_);
+        break;
     case Command::FrameStartStop: {
         FrameStartStop request{};
         std::memcpy(&request, pendingRecord_.data(), std::min(sizeof request, pendingRecord_.size()));
@@ -269,12 +273,7 @@ void SimChip::applyRecord(Command command, std::uint16_t key, const Bytes& recor
 {
     records_[{static_cast<std::uint16_t>(command), key}] = record;
     switch (command) {
-    case Command::DeviceFileDownload: {
-        FileDownloadChunk chunk{};
-        std::memcpy(&chunk, record.data(), std::min(sizeof chunk, record.size()));
-        downloadedBytes_ += std::min<std::size_t>(chunk.chunkLen, kFileDownloadChunkBytes);
-        break;
-    }
+
     case Command::DeviceRfStart:
         if (!faults_.noRfStart) {
             queueEvent(mmwl::kMssEventMessage, mmwl::kBssPowerUpEvent, {});
@@ -389,6 +388,25 @@ SimChip::Bytes SimChip::readRecord(Command command, std::uint16_t key, std::size
     }
     record.resize(length, 0);
     return record;
+}
+
+std::int16_t SimChip::takeDownloadChunk(std::uint16_t remaining, const Bytes& record)
+{
+    // The loader takes a stream whose chunks count down to 0; anything else restarts it.
+    const bool continues = downloadRemaining_ > 0 && remaining == downloadRemaining_ - 1;
+    if (!continues) {
+        downloadedBytes_ = 0;
+    }
+    FileDownloadChunk chunk{};
+    std::memcpy(&chunk, record.data(), std::min(sizeof chunk, record.size()));
+    if (chunk.chunkLen == 0 || chunk.chunkLen > kFileDownloadChunkBytes ||
+        (downloadRemaining_ > 0 && !continues)) {
+        downloadRemaining_ = 0;
+        return kSimErrorStatus;
+    }
+    downloadedBytes_ += chunk.chunkLen;
+    downloadRemaining_ = remaining;
+    return 0;
 }
 
 void SimChip::startFrames()

@@ -37,7 +37,7 @@ public:
     void spiRead(std::uint8_t word[2]) override;
     bool hostIrqPending() const override;
 
-    // The firmware bytes received by downloads since boot.
+    // Bytes of the download stream received in order so far.
     std::size_t downloadedBytes() const;
 
 private:
@@ -57,6 +57,7 @@ private:
     Reply execute(const mmwl::MessageHeader& header, const std::uint8_t* payload);
     void applyRecord(mmwl::Command command, std::uint16_t key, const Bytes& record);
     Bytes readRecord(mmwl::Command command, std::uint16_t key, std::size_t length) const;
+    std::int16_t takeDownloadChunk(std::uint16_t remaining, const Bytes& record);
     void startFrames();
     std::int16_t stopFrames();
     void queueEvent(std::uint16_t messageId, std::uint16_t subBlock, Bytes payload);
@@ -83,6 +84,7 @@ private:
     std::map<std::uint16_t, ProfileConfig> profiles_;
     std::vector<ChirpConfig> chirps_;
     std::size_t downloadedBytes_ = 0;
+    std::uint16_t downloadRemaining_ = 0;
     std::uint8_t crcType_ = 1;
 
     std::uint32_t frameCount_ = 0;

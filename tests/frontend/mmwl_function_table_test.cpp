@@ -1,0 +1,129 @@
+// The function table, its fan-out and the CRC callback, over the simulated chips.
+
+#include "chip_link_harness.h"
+#include "chip_status_reset.h"
+#include "mmwl_callbacks.h"
+#include "mmwl_function_table.h"
+
+#include <mmwavelink/mmwl_api.h>
+#include <mmwavelink/mmwl_errors.h>
+#include <mmwavelink/mmwl_message.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using kelvaro::sim::CascadeFaults;
+
+// All four chips booted and known to the library, their events going to the front end's callback.
+class TableOnSimChips : public testing::Test {
+protected:
+    explicit TableOnSimChips(const CascadeFaults& faults = {}) : link(faults) {}
+
+    void SetUp() override
+    {
+        clearAllChipStatus();
+        link.setEventSink(MMWL_asyncEventCallback);
+        link.bootChips();
+        ASSERT_EQ(rlDevicePowerOn(1, link.callbacks(200, 1)), kMmwlOk);
+        ASSERT_EQ(rlDeviceAddDevices(0x0E), kMmwlOk);
+        ASSERT_TRUE(waitForStatusBits(StatusByte::MssPowerUp, 0x0F, 2000));
+    }
+
+    ChipLinkHarness link;
+};
+
+TEST(FunctionTable, HasEverySlotFilled)
+{
+    for (MmwlRecordCall call : gMmwlFunctionTable.record) {
+        EXPECT_NE(call, nullptr);
+    }
+    for (MmwlMapCall call : gMmwlFunctionTable.map) {
+        EXPECT_NE(call, nullptr);
+    }
+    for (MmwlCountedCall call : gMmwlFunctionTable.counted) {
+        EXPECT_NE(call, nullptr);
+    }
+    EXPECT_EQ(gMmwlFunctionTable.map[static_cast<int>(MmwlCall::DeviceRfStart) & 0xFFFF], rlDeviceRfStart);
+    EXPECT_EQ(gMmwlFunctionTable.counted[static_cast<int>(MmwlCall::FileDownloadThunk) & 0xFFFF],
+              MMWL_fileDownloadThunk);
+    EXPECT_EQ(static_cast<std::uint32_t>(MmwlCall::GetProfileConfig), (2u << 28) | 6u);
+}
+
+TEST(FunctionTable, AFanOutOverNoChipCallsNothing)
+{
+    // The library is not initialised: any call would fail.
+    EXPECT_EQ(fanOutMap(MmwlCall::DeviceRfStart, 0), 0);
+    EXPECT_EQ(MMWL_dispatch(static_cast<std::uint32_t>(MmwlCall::SetChannelConfig), 0, nullptr, 0), 0);
+}
+
+TEST(FunctionTable, AnIdOutsideTheThreeArraysGivesMinusOnePerChip)
+{
+    EXPECT_EQ(MMWL_dispatch(3u << 28, 0x05, nullptr, 0), -1);
+    EXPECT_EQ(MMWL_dispatch(88, 0x01, nullptr, 0), -1);
+    EXPECT_EQ(MMWL_dispatch((1u << 28) | 6u, 0x01, nullptr, 0), -1);
+}
+
+TEST_F(TableOnSimChips, DispatchReachesEveryChipOfTheMapThroughEachArray)
+{
+    ProfileConfig profile{};
+    profile.profileId = 2;
+    profile.rxGain = 158;
+    EXPECT_EQ(MMWL_dispatch(static_cast<std::uint32_t>(MmwlCall::SetProfileConfig), 0x0F, &profile, 1), 0);
+    for (DeviceMap m : {1, 2, 4, 8}) {
+        ProfileConfig back{};
+        EXPECT_EQ(gMmwlFunctionTable.counted[6](m, 2, &back), 0);
+        EXPECT_EQ(back.rxGain, 158) << "map " << int(m);
+    }
+    EXPECT_EQ(MMWL_dispatch(static_cast<std::uint32_t>(MmwlCall::DeviceRfStart), 0x0A, nullptr, 0), 0);
+    EXPECT_TRUE(waitForStatusBits(StatusByte::BssPowerUp, 0x0A, 2000));
+    EXPECT_EQ(readStatus(StatusByte::BssPowerUp) & 0x05, 0);
+}
+
+class TableWithFailingChips : public TableOnSimChips {
+protected:
+    static CascadeFaults faults()
+    {
+        CascadeFaults f{};
+        f[1].errorReply = 1;
+        f[3].errorReply = 1;
+        return f;
+    }
+    TableWithFailingChips() : TableOnSimChips(faults()) {}
+};
+
+TEST_F(TableWithFailingChips, TheResultIsTheOrOfTheChipsResultsAndEveryChipIsCalled)
+{
+    ChannelConfig config{0xF, 0x5, 1, 0};
+    EXPECT_EQ(fanOutRecord(MmwlCall::SetChannelConfig, 0x0F, &config), kelvaro::sim::kSimErrorStatus);
+    // Each failing chip took its one error: the next round succeeds everywhere.
+    EXPECT_EQ(fanOutRecord(MmwlCall::SetChannelConfig, 0x0F, &config), 0);
+}
+
+TEST(CrcCallback, WritesTheLowBytesOfTheWidthItsTypeNames)
+{
+    const std::uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    const struct {
+        std::uint8_t type;
+        int bytes;
+        std::uint64_t crc;
+    } cases[] = {
+        {0, 2, 0x29B1}, {1, 4, 0xCBF43926}, {2, 8, 0xE4FFBEA588933790}, {3, 8, 0xE4FFBEA588933790},
+        {200, 8, 0xE4FFBEA588933790},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t out[12];
+        std::memset(out, 0xAA, sizeof out);
+        EXPECT_EQ(MMWL_crcCallback(digits, sizeof digits, c.type, out), 0);
+        for (int i = 0; i < c.bytes; ++i) {
+            EXPECT_EQ(out[i], static_cast<std::uint8_t>(c.crc >> (8 * i))) << "type " << int(c.type) << " byte " << i;
+        }
+        for (int i = c.bytes; i < 12; ++i) {
+            EXPECT_EQ(out[i], 0xAA) << "type " << int(c.type) << " wrote byte " << i;
+        }
+    }
+}
+
+}  // namespace
