@@ -37,12 +37,17 @@ void releaseSpi()
     osiLockObjUnlock(&portState().spiLock);
 }
 
+// Under the SPI lock: the polling thread may be reading another chip's message, and a chip select
+// in the middle of it would hand the rest of that message's words to this chip.
 void selectChipAfterOpen(uint8_t deviceIndex)
 {
     std::puts("Setting Chip Select");
+    PortState& state = portState();
+    osiLockObjLock(&state.spiLock, OSI_WAIT_FOREVER);
     if (rlsSelectSpiDevice(deviceIndex) != 0) {
         std::puts("Could not set SPI device (Chip Select)");
     }
+    osiLockObjUnlock(&state.spiLock);
 }
 
 void configureSpi(int descriptor)

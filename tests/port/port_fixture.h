@@ -29,6 +29,7 @@ public:
     int spiWordReadResult = 2;   // what a word read reports when not 2
     std::vector<std::array<std::uint8_t, 2>> i2cCommands;
     int spiOpens = 0;
+    std::function<void()> beforeWordRead;  // runs on the reading thread
 
     int openSpi(const char* device) override
     {
@@ -55,6 +56,9 @@ public:
     }
     int readSpiWord(int descriptor, std::uint8_t word[2]) override
     {
+        if (beforeWordRead) {
+            beforeWordRead();
+        }
         const int result = SimulatedBoard::readSpiWord(descriptor, word);
         return spiWordReadResult != 2 ? spiWordReadResult : result;
     }

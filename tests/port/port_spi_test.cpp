@@ -1,5 +1,8 @@
 #include "port_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using testing::internal::CaptureStdout;
@@ -50,6 +53,39 @@ TEST_F(PortSpi, WordsCrossTheWireWithTheirBytesExchanged)
     EXPECT_EQ(rlsCommIfRead(context(2), none, 0), 0);
     EXPECT_EQ(rlsCommIfWrite(context(2), none, 0), 0);
     EXPECT_EQ(none[0], 0x5A);
+}
+
+// The polling thread reads a chip's message while the main thread opens the next chip.
+TEST_F(PortSpi, OpeningAChipWaitsForAnotherChipsTransfer)
+{
+    ASSERT_NE(rlsCommIfOpen(0), nullptr);
+    chips[0].queueRead({0x01, 0x02});
+    chips[0].queueRead({0x03, 0x04});
+    std::atomic<bool> reading{false};
+    std::atomic<bool> release{false};
+    board.beforeWordRead = [&] {
+        if (!reading.exchange(true)) {
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    };
+    std::uint8_t reply[4] = {};
+    std::thread reader([&] { EXPECT_EQ(rlsCommIfRead(context(0), reply, 4), 4); });
+    ASSERT_TRUE(eventually([&] { return reading.load(); }));
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        rlsCommIfOpen(1);
+        opened = true;
+    });
+    // Time for an open that does not wait to select its chip in the middle of the read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(opened);
+    release = true;
+    reader.join();
+    opener.join();
+    EXPECT_EQ(std::vector<std::uint8_t>(reply, reply + 4), (std::vector<std::uint8_t>{0x02, 0x01, 0x04, 0x03}));
+    EXPECT_EQ(board.selectedChip(), 1);
 }
 
 TEST_F(PortSpi, FailedTransfersGiveTheirCodes)
