@@ -1,13 +1,11 @@
 #pragma once
 // Plain blocking reads of one raw frame from the four capture devices, used when V4L2 is off.
 
+#include "raw_frame_layout.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
-
-constexpr uint32_t kDeviceBlockSamples = 1572864;
-constexpr uint32_t kDeviceSlots = 4;
-constexpr uint32_t kRawFrameBytes = kDeviceSlots * kDeviceBlockSamples * sizeof(uint32_t);
 
 // Devices in opening order: /dev/awr1, /dev/awr2, /dev/awr3, /dev/awr4.
 using CaptureDevicePaths = std::array<std::string, kDeviceSlots>;

@@ -6,8 +6,12 @@
 
 #include <sys/stat.h>
 
-RadarProcessor::RadarProcessor(Poco::Util::Application& application, const CaptureDevicePaths& devices)
-    : app(application), logger(&Poco::Logger::get("RadarProcessor")), capture_devices(devices)
+RadarProcessor::RadarProcessor(Poco::Util::Application& application, const CaptureDevicePaths& devices,
+                               CaptureDeviceFactory open_capture_device)
+    : grabber(std::move(open_capture_device)),
+      app(application),
+      logger(&Poco::Logger::get("RadarProcessor")),
+      capture_devices(devices)
 {
     applyConfigDefaults();
 }
@@ -62,12 +66,28 @@ int RadarProcessor::initialize()
     if (status == 0) {
         status = openCsvFiles();
     }
+    if (status == 0 && liveCapture()) {
+        auto& config = app.config();
+        if (!grabber.init(h_raw, static_cast<uint32_t>(config.getInt("frame_width")),
+                          static_cast<uint32_t>(config.getInt("frame_height")))) {
+            return -4;  // without its four devices the server would only ever report failed frames
+        }
+        grabber.start();
+    }
     return status;
+}
+
+bool RadarProcessor::liveCapture()
+{
+    return !app.config().getBool("read_file") && !app.config().getBool("disable_v4l");
 }
 
 int RadarProcessor::shutdown()
 {
     logger->trace("starting shutdown");
+    if (liveCapture()) {
+        grabber.stop();
+    }
     int status = freeBuffers();
     status += closeCsvFiles();
     CHECK_CUDA(cudaDeviceReset());

@@ -2,9 +2,11 @@
 // The GPU signal chain of dsp_server: owns every buffer, stream and FFT plan, the calibration and
 // the CSV outputs. Built once by RadarServer, initialised once, fed frames, shut down once.
 
+#include "capture_device.h"
 #include "capture_device_reads.h"
 #include "cfar_settings.h"
 #include "cluster.h"
+#include "frame_grabber.h"
 #include "frame_metadata.h"
 #include "gpu_api.h"
 #include "kernels/detection.h"
@@ -25,9 +27,11 @@ public:
     static constexpr uint32_t kMaxDetectionPlans = 4096;
     static constexpr uint32_t kDetectionLimitCap = 4092;
 
-    // The capture devices are read directly when V4L2 is off.
+    // The capture devices are read directly when V4L2 is off; open_capture_device opens them for
+    // live V4L2 capture.
     explicit RadarProcessor(Poco::Util::Application& application,
-                            const CaptureDevicePaths& devices = captureDevices());
+                            const CaptureDevicePaths& devices = captureDevices(),
+                            CaptureDeviceFactory open_capture_device = openV4l2Device);
     ~RadarProcessor();
     RadarProcessor(const RadarProcessor&) = delete;
     RadarProcessor& operator=(const RadarProcessor&) = delete;
@@ -92,6 +96,7 @@ private:
     int checkSettings();
     int checkDimensions();
     int checkCfarWindows();
+    bool liveCapture();
     void createLogDirectory();
     void makeFftPlans(int num_el_fft);
     void fillDopplerUnwrapTables();
@@ -191,6 +196,7 @@ private:
     int* d_info = nullptr;
     int d_lwork = 0;
     SolveScratch solve_scratch;
+    FrameGrabber grabber;
     Poco::Util::Application& app;
     Poco::Logger* logger;
     CaptureDevicePaths capture_devices;

@@ -45,10 +45,18 @@ int RadarProcessor::processFrame()
             }
         }
     } else if (!config.getBool("disable_v4l")) {
-        // Live V4L2 capture comes with the frame grabber; until then no frame set is ever accepted.
-        logger->error("ERR: grabbing frames failed");
+        const FrameSetResult result = grabber.getFrame(d_raw);
+        if (!result.ok) {
+            logger->error("ERR: grabbing frames failed");
+            status = -1;
+        }
+        // The frame is as old as its earliest device read.
         frame_time = Clock::now();
-        status = -1;
+        for (const FrameInfo& frame : result.frames) {
+            if (frame.read_time < frame_time) {
+                frame_time = frame.read_time;
+            }
+        }
     } else {
         const CaptureDeviceRead read = readCaptureDevices(capture_devices, d_raw);
         if (!read.opened) {

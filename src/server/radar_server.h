@@ -2,6 +2,8 @@
 // The dsp_server application: command-line options, configuration, and the run of one
 // RadarProcessor over live frames or recorded raw files.
 
+#include "capture_device.h"
+
 #include <Poco/Util/OptionSet.h>
 #include <Poco/Util/ServerApplication.h>
 
@@ -10,7 +12,11 @@
 
 class RadarServer : public Poco::Util::ServerApplication {
 public:
-    RadarServer() = default;
+    // open_capture_device opens the capture devices of live V4L2 capture.
+    explicit RadarServer(CaptureDeviceFactory open_capture_device = openV4l2Device)
+        : openCaptureDevice(std::move(open_capture_device))
+    {
+    }
 
 protected:
     void initialize(Poco::Util::Application& self) override;
@@ -30,5 +36,6 @@ private:
     void printProperties(const std::string& base);
     void logCommandLine(const std::vector<std::string>& args);
 
+    CaptureDeviceFactory openCaptureDevice;
     bool helpRequested = false;
 };
