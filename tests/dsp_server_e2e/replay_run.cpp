@@ -8,10 +8,12 @@
 
 #include <kelvaro_radar_api_core/protocol_fields.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -76,26 +78,33 @@ void addDatagram(std::map<uint32_t, ReceivedFrame>& frames, const std::vector<ui
 
 ReplayResult replay(const fs::path& dir, const std::vector<std::string>& extra_arguments)
 {
+    std::vector<std::string> arguments = {DSP_SERVER_BINARY, "--rawfile=rec.raw", "--peakval=peakval.txt", "--csv"};
+    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    return runServer(dir, arguments);
+}
+
+ReplayResult runServer(const fs::path& dir, std::vector<std::string> arguments, bool interrupt)
+{
     ReplayResult result;
     DatagramSocket socket;
     if (!socket.ok()) {
         return result;
     }
     std::atomic<bool> server_done{false};
+    std::atomic<std::size_t> received{0};
     std::vector<std::vector<uint8_t>> datagrams;
     std::thread receiver([&] {
         for (;;) {
             auto d = socket.receive(200);
             if (!d.empty()) {
                 datagrams.push_back(std::move(d));
+                ++received;
             } else if (server_done.load()) {
                 return;
             }
         }
     });
 
-    std::vector<std::string> arguments = {DSP_SERVER_BINARY, "--rawfile=rec.raw", "--peakval=peakval.txt", "--csv"};
-    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     const fs::path console = dir / "console.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -111,7 +120,20 @@ ReplayResult replay(const fs::path& dir, const std::vector<std::string>& extra_a
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool exited = false;
+    if (interrupt) {
+        // Interrupted after a minute at the latest, so a server that publishes nothing still ends.
+        for (int tick = 0; tick < 600 && received.load() == 0 && !exited; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            exited = waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!exited) {
+            kill(pid, SIGINT);
+        }
+    }
+    if (!exited) {
+        waitpid(pid, &status, 0);
+    }
     server_done.store(true);
     receiver.join();
 

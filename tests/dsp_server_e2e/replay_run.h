@@ -39,3 +39,7 @@ void writeRecording(const std::filesystem::path& dir, const std::vector<std::vec
 
 // Runs dsp_server in dir on rec.raw with --csv and the given extra arguments.
 ReplayResult replay(const std::filesystem::path& dir, const std::vector<std::string>& extra_arguments);
+
+// Runs a dsp_server program (arguments[0], with its arguments) in dir. With interrupt set, the
+// program gets SIGINT once the first point cloud has arrived.
+ReplayResult runServer(const std::filesystem::path& dir, std::vector<std::string> arguments, bool interrupt = false);
