@@ -12,7 +12,7 @@ int RadarServer::main(const std::vector<std::string>& args)
         return Poco::Util::Application::EXIT_OK;
     }
 
-    RadarProcessor processor(Poco::Util::Application::instance(), openCaptureDevice);
+    RadarProcessor processor(Poco::Util::Application::instance(), captureDevices(), openCaptureDevice);
     auto& config = this->config();
     const int num_frames = config.getInt("num_frames");
     installSigintHandler();

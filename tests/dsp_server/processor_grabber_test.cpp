@@ -44,7 +44,7 @@ TEST_F(ProcessorGrabber, RunsOnlyForLiveCaptureAndOnlyWithAllFourDevices)
         Keys keys = c.keys;
         keys.emplace_back("peakval", KELVARO_PEAKVAL_FILE);
         TestApplication app(keys);
-        RadarProcessor processor(app, devices.factory());
+        RadarProcessor processor(app, captureDevices(), devices.factory());
         testing::internal::CaptureStderr();
         EXPECT_EQ(processor.initialize(), c.status);
         const std::string errors = testing::internal::GetCapturedStderr();
@@ -62,7 +62,7 @@ TEST_F(ProcessorGrabber, RunsOnlyForLiveCaptureAndOnlyWithAllFourDevices)
 TEST_F(ProcessorGrabber, WithoutAnAcceptedSetEveryFrameFailsAfterAboutASecond)
 {
     TestApplication app(Keys{{"peakval", KELVARO_PEAKVAL_FILE}});
-    RadarProcessor processor(app, rig.factory());
+    RadarProcessor processor(app, captureDevices(), rig.factory());
     ASSERT_EQ(processor.initialize(), 0);
     EXPECT_EQ(rig.openCount(), 4);
     CapturedLog log("RadarProcessor");

@@ -17,8 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
+// Live capture would need the capture devices; direct reads open them only per frame.
 Keys withCalibration(Keys keys)
 {
+    keys.insert(keys.begin(), {"disable_v4l", "true"});
     keys.emplace_back("peakval", KELVARO_PEAKVAL_FILE);
     return keys;
 }
