@@ -62,6 +62,8 @@ protected:
     void start(Keys keys = {})
     {
         stop();
+        // Live capture would need the capture devices; direct reads open them only per frame.
+        keys.insert(keys.begin(), {"disable_v4l", "true"});
         keys.emplace_back("peakval", KELVARO_PEAKVAL_FILE);
         keys.emplace_back("debug_mode", "true");
         app = std::make_unique<TestApplication>(keys);
