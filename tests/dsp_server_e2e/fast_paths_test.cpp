@@ -40,6 +40,7 @@ public:
         config().setString("peakval", "peakval.txt");
         config().setInt("debug_save_im_data", 1);
         config().setBool("silent", true);
+        config().setBool("read_file", true);  // frames come from the test, not from capture devices
     }
 };
 
