@@ -21,9 +21,13 @@ unsigned long long rows(const dim3& grid, const dim3& block)
 }  // namespace
 
 bool HostVersion<&FrameToChannels>::covers(const dim3&, const dim3&) { return true; }
+
+// The four receivers of a sample row share its cache lines, so their rows are neighbouring pieces:
+// piece p is receiver p % 4 of row y = (p / 4) % H in channel group p / 4H.
 unsigned long long HostVersion<&FrameToChannels>::pieces(const dim3& grid, const dim3& block)
 {
-    return rows(grid, block);
+    const unsigned long long groups = (static_cast<unsigned long long>(grid.z) * block.z + 3) / 4;
+    return groups * 4 * height(grid, block);
 }
 
 void HostVersion<&FrameToChannels>::run(const dim3& grid, const dim3& block, unsigned long long first,
@@ -32,9 +36,13 @@ void HostVersion<&FrameToChannels>::run(const dim3& grid, const dim3& block, uns
 {
     const unsigned int W = width(grid, block);
     const unsigned int H = height(grid, block);
-    for (unsigned long long r = first; r < end; ++r) {
-        const unsigned int y = static_cast<unsigned int>(r % H);
-        const unsigned int c = static_cast<unsigned int>(r / H);
+    const unsigned int C = grid.z * block.z;
+    for (unsigned long long piece = first; piece < end; ++piece) {
+        const unsigned int y = static_cast<unsigned int>(piece / 4 % H);
+        const unsigned int c = static_cast<unsigned int>(piece / (4ull * H) * 4 + piece % 4);
+        if (c >= C) {
+            continue;
+        }
         const unsigned int device_slot = (c / 4) % 4;
         const unsigned int chirp = c / 16;
         const unsigned int receiver = c % 4;
