@@ -74,8 +74,10 @@ RawFrameBuffer::int_type RawFrameBuffer::underflow()
 std::streamsize RawFrameBuffer::xsgetn(char* s, std::streamsize n)
 {
     const std::streamsize buffered = std::min<std::streamsize>(n, egptr() - gptr());
-    std::memcpy(s, gptr(), static_cast<std::size_t>(buffered));
-    gbump(static_cast<int>(buffered));
+    if (buffered > 0) {
+        std::memcpy(s, gptr(), static_cast<std::size_t>(buffered));
+        gbump(static_cast<int>(buffered));
+    }
     if (buffered == n || fd < 0) {
         return buffered;
     }
