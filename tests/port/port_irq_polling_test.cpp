@@ -141,6 +141,16 @@ TEST_F(PortIrqPolling, StoppingJoinsTheThreadAndClosesTheGpioChip)
     waitForSweeps(chips[1]);
 }
 
+TEST_F(PortIrqPolling, TheBoardStaysWhileTheThreadRuns)
+{
+    ASSERT_EQ(rlsEnableDevice(0), 0);
+    CaptureStdout();
+    EXPECT_EQ(rlsUseBoard(linuxBoard()), -1);
+    EXPECT_TRUE(contains(GetCapturedStdout(), "stop it first"));
+    rlsStopIrqPollingThread();
+    EXPECT_EQ(rlsUseBoard(board), 0);
+}
+
 TEST_F(PortIrqPolling, StoppingWithoutAThreadStillClosesTheGpioChip)
 {
     CaptureStdout();
