@@ -52,6 +52,7 @@ public:
     BenchApplication()
     {
         config().setString("peakval", "peakval.txt");
+        config().setBool("read_file", true);  // frames are replayed, no capture devices
         config().setBool("silent", true);
     }
 };
