@@ -1,5 +1,7 @@
 #include "radar_streaming_server.h"
 
+#include "firmware_image.h"
+
 #include <Poco/File.h>
 #include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
@@ -18,7 +20,7 @@ constexpr const char* kDefaultOutputFolder = "/data/raw-radar-data/";
 
 }  // namespace
 
-RadarStreamingServer::RadarStreamingServer() : helpRequested(false), platform(Platform::Linux) {}
+RadarStreamingServer::RadarStreamingServer() : helpRequested(false), platform(Platform::Linux), simFaults{} {}
 
 RadarStreamingServer::~RadarStreamingServer() = default;
 
@@ -27,6 +29,11 @@ void RadarStreamingServer::initialize(Application& self)
     loadConfiguration(0);
     ServerApplication::initialize(self);
     platform = platformFromConfig(config());
+    if (platform == Platform::Sim) {
+        simFaults = simFaultsFromConfig(config());
+    }
+    // Only the simulated chips may receive the firmware placeholder.
+    setFirmwarePlaceholderAccepted(platform == Platform::Sim);
 }
 
 void RadarStreamingServer::uninitialize()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform_choice.h"
+#include "sim_fault_setting.h"
 
 #include <Poco/Util/OptionSet.h>
 #include <Poco/Util/ServerApplication.h>
@@ -32,4 +33,6 @@ private:
     bool helpRequested;
     // The board the run sequence puts the platform port on.
     Platform platform;
+    // Faults of the simulated chips, read only for the simulated platform.
+    kelvaro::sim::CascadeFaults simFaults;
 };

@@ -92,7 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"the simulated platform", "-Dplatform=sim mmwave.txt", 0, 0, kUnavailable, ""},
         CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kUnavailable, ""},
         CliCase{"an unknown platform", "-Dplatform=vme mmwave.txt", 78, 0, "",
-                "platform must be linux or sim, not 'vme'"}),
+                "platform must be linux or sim, not 'vme'"},
+        CliCase{"simulated chip faults", "-Dplatform=sim -Dsim_faults=0:no-boot,3:bad-crc mmwave.txt", 0, 0,
+                kUnavailable, ""},
+        CliCase{"a malformed simulated chip fault", "-Dplatform=sim -Dsim_faults=4:no-boot mmwave.txt", 78, 0, "",
+                "sim_faults: '4:no-boot' does not start with a chip 0 to 3 and ':'"},
+        CliCase{"an unknown simulated chip fault", "-Dplatform=sim -Dsim_faults=1:melt mmwave.txt", 78, 0, "",
+                "sim_faults: unknown fault 'melt'"},
+        CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0,
+                kUnavailable, ""}),
     caseName<CliCase>);
 
 TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
