@@ -1,6 +1,7 @@
 // The whole dsp_server chain per frame on generated frames of about 100 and about 1000
-// detections, its range-Doppler stages one by one on the same shapes, and bare FFTW doing only
-// the channel transform of the same 192 x 128 x 256 cube. All are timed in turn within every
+// detections and on a frame of a sensor moving through a static scene (where the velocity
+// correction runs to the end), its range-Doppler stages one by one on the same shapes, and bare
+// FFTW doing only the channel transform of the same 192 x 128 x 256 cube. All are timed in turn within every
 // round, so that a machine whose load changes weighs on all of them alike; the table gives
 // medians over the rounds and their ratio to bare FFTW.
 //
@@ -9,7 +10,9 @@
 //   build-release/bench/dsp_server/dsp_chain_bench [rounds]
 
 #include "chain_launches.h"
+#include "ego_motion.h"
 #include "frame_synthesizer.h"
+#include "kernels/device_accessors.h"
 #include "radar_layout.h"
 #include "radar_processor.h"
 #include "raw_frame_stream.h"
@@ -228,6 +231,13 @@ int main(int argc, char** argv)
     }
     const std::string frame100 = synthesize(few);
     const std::string frame1000 = synthesize(many);
+    EgoMotionScene moving;
+    moving.sensor_vx_mps = 8.0;
+    moving.sensor_vy_mps = 1.5;
+    moving.scatterers = staticScatterers(120, 50, 15, 80, 60);
+    moving.scatterers.push_back(mover(30, -20, -6, 0, 60));
+    moving.scatterers.push_back(mover(45, 15, 0, 5, 60));
+    const std::string frameMoving = synthesize(targetsAt(moving, 0));
 
     BenchApplication app;
     Poco::AutoPtr<DetectionCount> count(new DetectionCount);
@@ -243,6 +253,8 @@ int main(int argc, char** argv)
     std::ofstream("frame100.raw", std::ios::binary).write(frame100.data(), static_cast<std::streamsize>(frame100.size()));
     std::ofstream("frame1000.raw", std::ios::binary)
         .write(frame1000.data(), static_cast<std::streamsize>(frame1000.size()));
+    std::ofstream("moving.raw", std::ios::binary)
+        .write(frameMoving.data(), static_cast<std::streamsize>(frameMoving.size()));
     auto replay = [&](const char* path) {
         RawFrameStream raw;
         raw.open(path);
@@ -264,6 +276,14 @@ int main(int argc, char** argv)
         {"channelSum", [&] { stages.channelSum(); }, {}},
         {"whole frame, about 100 detections", [&] { replay("frame100.raw"); }, {}},
         {"whole frame, about 1000 detections", [&] { replay("frame1000.raw"); }, {}},
+        // Pruned over the whole range, the moving scene leaves one detection per scatterer.
+        {"whole frame, moving sensor, correction",
+         [&] {
+             setPeakPruningRange(120.0f);
+             replay("moving.raw");
+             setPeakPruningRange(static_cast<float>(app.config().getDouble("peak_pruning_range")));
+         },
+         {}},
     };
     const std::string loadBefore = loadAverage();
     for (int round = -1; round < rounds; ++round) {

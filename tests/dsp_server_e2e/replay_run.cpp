@@ -37,6 +37,15 @@ void writeRecording(const fs::path& dir, const std::vector<std::vector<Target>>&
     writePeakValFile(dir / "peakval.txt", {});
 }
 
+std::vector<std::vector<Target>> framesOf(const EgoMotionScene& scene, int frames)
+{
+    std::vector<std::vector<Target>> scenes;
+    for (int k = 0; k < frames; ++k) {
+        scenes.push_back(targetsAt(scene, 0.1 * k));
+    }
+    return scenes;
+}
+
 namespace {
 
 std::vector<CsvRow> readCsv(const fs::path& path)
@@ -64,6 +73,7 @@ void addDatagram(std::map<uint32_t, ReceivedFrame>& frames, const std::vector<ui
     const auto* h = reinterpret_cast<const kelvaro_radar_point_cloud_packet_header*>(d.data());
     ReceivedFrame& frame = frames[kelvaro_get_protocol_field_uint32_t(h->frame_index)];
     frame.timestamp = kelvaro_get_protocol_field_uint64_t(h->timestamp);
+    frame.position_id = kelvaro_get_protocol_field_uint16_t(h->radar_position_id);
     frame.expected = kelvaro_get_protocol_field_uint16_t(h->num_points_expected);
     const uint16_t count = kelvaro_get_protocol_field_uint16_t(h->num_points_in_packet);
     for (uint16_t j = 0; j < count; ++j) {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ego_motion.h"
 #include "scene_model.h"
 
 struct ReceivedFrame {
     uint64_t timestamp = 0;
+    uint16_t position_id = 0;
     uint16_t expected = 0;
     std::vector<kelvaro_radar_point> points;  // in datagram order
 };
@@ -36,6 +38,10 @@ struct ReplayResult {
 // file (frame k at start_ns + k x 100 ms) and "<dir>/peakval.txt".
 void writeRecording(const std::filesystem::path& dir, const std::vector<std::vector<kelvaro::recording::Target>>& scenes,
                     uint64_t start_ns, double noise = 10);
+
+// One scene per frame of a sensor moving through `scene`, frames 100 ms apart.
+std::vector<std::vector<kelvaro::recording::Target>> framesOf(const kelvaro::recording::EgoMotionScene& scene,
+                                                              int frames);
 
 // Runs dsp_server in dir on rec.raw with --csv and the given extra arguments.
 ReplayResult replay(const std::filesystem::path& dir, const std::vector<std::string>& extra_arguments);

@@ -70,12 +70,27 @@ TEST(MakeRecordingCli, DefaultSceneHasSeveralTargets) {
     EXPECT_EQ(fs::file_size(dir.path() / "d.raw"), kFrameBytes);
 }
 
+TEST(MakeRecordingCli, MovingSensorSceneChangesFromFrameToFrame) {
+    TempDir dir;
+    const fs::path raw = dir.path() / "moving.raw";
+    const Result r = runGenerator("-o " + raw.string() + " -n 2 --noise 0 --ego-velocity 8,1.5 --static-scatterers 30 " +
+                                  "--mover range=30,az=-20,vx=-6,vy=0");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("vs_x 8.000 vs_y -1.500 vs_xy_mag 8.139 vs_alpha 10.620"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("movers with radial velocity over ground: -5.638"), std::string::npos) << r.out;
+    const std::string frames = readWholeFile(raw);
+    ASSERT_EQ(frames.size(), 2 * kFrameBytes);
+    EXPECT_NE(frames.compare(0, kFrameBytes, frames, kFrameBytes, kFrameBytes), 0);
+}
+
 TEST(MakeRecordingCli, RefusesBadArguments) {
     TempDir dir;
     const std::string out = " -o " + (dir.path() / "x.raw").string();
     for (const std::string& bad : {std::string("-n 1"), out + " --target vel=3", out + " --range Long",
                                    out + " --frames -1", out + " --noise -1", out + " --channel-gain 192=1,0",
-                                   out + " --velocity-bin-size 0", out + " stray", out + " --bogus"})
+                                   out + " --velocity-bin-size 0", out + " stray", out + " --bogus",
+                                   out + " --ego-velocity 8,1 --target range=20", out + " --mover range=20,az=5",
+                                   out + " --static-scatterers 10", out + " --ego-velocity 8"})
         EXPECT_EQ(runGenerator(bad).exit_code, 64) << bad;
     EXPECT_FALSE(fs::exists(dir.path() / "x.raw"));
     EXPECT_EQ(runGenerator("-o " + (dir.path() / "no" / "x.raw").string() + " -n 1").exit_code, 1);

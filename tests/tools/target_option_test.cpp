@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "target_option.h"
@@ -34,4 +35,19 @@ TEST(TargetOption, ChannelGains) {
     EXPECT_DOUBLE_EQ(gain.imag(), -0.25);
     for (const char* bad : {"192=1,0", "-1=1,0", "1.5=1,0", "3=1", "3", "=1,0", "3=a,0"})
         EXPECT_THROW(parseChannelGain(bad), std::invalid_argument) << bad;
+}
+
+TEST(TargetOption, MoversAndTheSensorVelocity) {
+    const GroundScatterer m = parseMover("range=20,az=30,vx=-3,vy=1.5,amp=70");
+    EXPECT_NEAR(m.x_m, 20 * std::cos(30 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(m.y_m, -10.0, 1e-9);  // positive azimuth lies towards negative y
+    EXPECT_DOUBLE_EQ(m.vx_mps, -3);
+    EXPECT_DOUBLE_EQ(m.vy_mps, 1.5);
+    EXPECT_DOUBLE_EQ(m.amplitude, 70);
+    EXPECT_DOUBLE_EQ(parseMover("az=5,range=9").amplitude, Target{}.amplitude);
+    for (const char* bad : {"", "range=20", "az=3", "range=20,az=3,vz=1", "range=20,az=x"})
+        EXPECT_THROW(parseMover(bad), std::invalid_argument) << bad;
+
+    EXPECT_EQ(parseVelocity("8,-1.5"), std::make_pair(8.0, -1.5));
+    for (const char* bad : {"", "8", "8,", ",1", "8;1"}) EXPECT_THROW(parseVelocity(bad), std::invalid_argument) << bad;
 }

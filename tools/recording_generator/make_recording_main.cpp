@@ -37,6 +37,13 @@ void printUsage(std::FILE* out) {
         "      --range-corr M         metres dsp_server subtracts from ranges (default 0.175)\n"
         "  -t, --target TARGET        range=M,vel=M/S,az=DEG,el=DEG,amp=COUNTS[,phase=RAD]; repeatable;\n"
         "                             without any, a built-in scene of four targets\n"
+        "      --ego-velocity VX,VY   the sensor moves over ground at (VX, VY) m/s (x ahead, y towards negative\n"
+        "                             azimuth, as in the point clouds) through static scatterers and movers,\n"
+        "                             which move from frame to frame; replaces --target\n"
+        "      --static-scatterers N  static scatterers spread over azimuth -50..50 degrees at 15..80 m (default 120)\n"
+        "      --static-amplitude A   their amplitude, ADC counts (default 60)\n"
+        "      --mover MOVER          range=M,az=DEG,vx=M/S,vy=M/S[,amp=COUNTS]: a scatterer with its own velocity\n"
+        "                             over ground; repeatable; needs --ego-velocity\n"
         "      --noise SIGMA          white noise per I and Q, ADC counts (default 10; 0 for none)\n"
         "      --seed N               noise seed (default 1)\n"
         "      --start-ns NS          time of the first frame, ns since the epoch (default now)\n"
@@ -57,6 +64,10 @@ struct Options {
     float velocity_bin_size = 0.0409f;
     float range_corr = 0.175f;
     std::vector<Target> targets;
+    std::optional<std::pair<double, double>> ego_velocity;
+    long static_scatterers = 120;
+    double static_amplitude = 60;
+    std::vector<GroundScatterer> movers;
     double noise = 10;
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> start_ns;
@@ -83,7 +94,8 @@ unsigned long long wholeNumber(const char* text, const char* option) {
 
 // Returns nothing when help was asked for.
 std::optional<Options> parseOptions(int argc, char** argv) {
-    enum { kRange = 256, kRangeBin, kVelocityBin, kRangeCorr, kNoise, kSeed, kStart, kPeriod, kPeakval, kGain, kThreads };
+    enum { kRange = 256, kRangeBin, kVelocityBin, kRangeCorr, kNoise, kSeed, kStart, kPeriod, kPeakval, kGain, kThreads, kEgo, kStatic,
+           kStaticAmplitude, kMover };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},     {"frames", required_argument, nullptr, 'n'},
         {"target", required_argument, nullptr, 't'},     {"help", no_argument, nullptr, 'h'},
@@ -93,7 +105,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         {"noise", required_argument, nullptr, kNoise},   {"seed", required_argument, nullptr, kSeed},
         {"start-ns", required_argument, nullptr, kStart}, {"frame-period-ms", required_argument, nullptr, kPeriod},
         {"peakval", required_argument, nullptr, kPeakval}, {"channel-gain", required_argument, nullptr, kGain},
-        {"threads", required_argument, nullptr, kThreads}, {nullptr, 0, nullptr, 0}};
+        {"threads", required_argument, nullptr, kThreads}, {"ego-velocity", required_argument, nullptr, kEgo},
+        {"static-scatterers", required_argument, nullptr, kStatic},
+        {"static-amplitude", required_argument, nullptr, kStaticAmplitude},
+        {"mover", required_argument, nullptr, kMover}, {nullptr, 0, nullptr, 0}};
     Options o;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "o:n:t:h", kLong, nullptr)) != -1;) {
@@ -121,12 +136,20 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             break;
         }
         case kThreads: o.threads = unsigned(std::max(1ull, wholeNumber(optarg, "--threads"))); break;
+        case kEgo: o.ego_velocity = parseVelocity(optarg); break;
+        case kStatic: o.static_scatterers = long(wholeNumber(optarg, "--static-scatterers")); break;
+        case kStaticAmplitude: o.static_amplitude = number(optarg, "--static-amplitude"); break;
+        case kMover: o.movers.push_back(parseMover(optarg)); break;
         default:
             throw std::invalid_argument(std::string("unknown or incomplete option: ") + argv[optind - 1]);
         }
     }
     if (optind < argc) throw std::invalid_argument(std::string("unexpected argument: ") + argv[optind]);
     if (o.output.empty()) throw std::invalid_argument("--output is required");
+    if (o.ego_velocity && !o.targets.empty())
+        throw std::invalid_argument("--target and --ego-velocity exclude each other: give movers with --mover");
+    if (!o.ego_velocity && (!o.movers.empty() || o.static_scatterers != 120 || o.static_amplitude != 60))
+        throw std::invalid_argument("--mover, --static-scatterers and --static-amplitude need --ego-velocity");
     if (o.noise < 0 || o.frame_period_ms < 0) throw std::invalid_argument("noise and frame period cannot be negative");
     if (!(o.velocity_bin_size > 0) || (o.range_bin_size && !(*o.range_bin_size > 0)))
         throw std::invalid_argument("bin sizes must be positive");
@@ -150,14 +173,54 @@ void printScene(const std::vector<Target>& targets, const RadarGeometry& geometr
     }
 }
 
+// The frames' targets: fixed, or those a moving sensor sees at each frame time.
+class SceneOverTime {
+public:
+    SceneOverTime(const Options& o, const RadarGeometry& geometry) : period_s_(o.frame_period_ms / 1000.0) {
+        if (!o.ego_velocity) {
+            fixed_ = o.targets.empty() ? defaultScene(geometry) : o.targets;
+            return;
+        }
+        moving_.sensor_vx_mps = o.ego_velocity->first;
+        moving_.sensor_vy_mps = o.ego_velocity->second;
+        moving_.scatterers = staticScatterers(int(o.static_scatterers), 50, 15, 80, o.static_amplitude);
+        moving_.scatterers.insert(moving_.scatterers.end(), o.movers.begin(), o.movers.end());
+        movers_ = o.movers.size();
+    }
+
+    bool moving() const { return !moving_.scatterers.empty(); }
+    std::vector<Target> at(long frame) const { return moving() ? targetsAt(moving_, frame * period_s_) : fixed_; }
+
+    void print(const RadarGeometry& geometry) const {
+        if (!moving()) {
+            printScene(fixed_, geometry);
+            return;
+        }
+        const ReportedSensorVelocity r = reportedSensorVelocity(moving_.sensor_vx_mps, moving_.sensor_vy_mps);
+        std::printf("# sensor over ground: vx %.3f vy %.3f m/s -> vs_x %.3f vs_y %.3f vs_xy_mag %.3f vs_alpha %.3f\n",
+                    moving_.sensor_vx_mps, moving_.sensor_vy_mps, r.vs_x, r.vs_y, r.speed, r.alpha_deg);
+        const std::vector<SeenScatterer> seen = seenAt(moving_, 0);
+        std::printf("# frame 0: static scatterers, then movers with radial velocity over ground:");
+        for (std::size_t i = seen.size() - movers_; i < seen.size(); ++i) std::printf(" %.3f", seen[i].ground_velocity_mps);
+        std::printf("\n");
+        printScene(targetsAt(moving_, 0), geometry);
+    }
+
+private:
+    double period_s_;
+    std::vector<Target> fixed_;
+    EgoMotionScene moving_;
+    std::size_t movers_ = 0;
+};
+
 int run(const Options& o) {
     RadarGeometry geometry;
     geometry.range_bin_size = o.range_bin_size ? *o.range_bin_size : *rangeBinSizeForMode(o.range_mode);
     geometry.velocity_bin_size = o.velocity_bin_size;
     geometry.range_corr = o.range_corr;
 
-    const std::vector<Target> targets = o.targets.empty() ? defaultScene(geometry) : o.targets;
-    printScene(targets, geometry);
+    const SceneOverTime scene(o, geometry);
+    scene.print(geometry);
 
     SynthesisSettings settings;
     settings.geometry = geometry;
@@ -165,7 +228,6 @@ int run(const Options& o) {
     settings.seed = o.seed;
     settings.channel_gains = o.gains;
     settings.threads = o.threads;
-    const FrameSynthesizer synthesizer(targets, settings);
 
     if (!o.peakval.empty()) writePeakValFile(o.peakval, o.gains);
 
@@ -176,7 +238,7 @@ int run(const Options& o) {
     RecordingWriter writer(o.output, start, std::uint64_t(o.frame_period_ms * 1e6));
     std::unique_ptr<std::uint32_t[]> frame(new std::uint32_t[kSamplesPerFrame]);
     for (long k = 0; k < o.frames; ++k) {
-        synthesizer.synthesize(std::uint64_t(k), frame.get());
+        FrameSynthesizer(scene.at(k), settings).synthesize(std::uint64_t(k), frame.get());
         writer.writeFrame(frame.get());
     }
     writer.close();

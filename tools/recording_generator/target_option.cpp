@@ -54,6 +54,42 @@ Target parseTarget(const std::string& text) {
     return target;
 }
 
+GroundScatterer parseMover(const std::string& text) {
+    double range = 0, azimuth = 0, vx = 0, vy = 0, amplitude = Target{}.amplitude;
+    bool has_range = false, has_azimuth = false;
+    std::istringstream fields(text);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos) throw std::invalid_argument("expected key=value, got '" + field + "'");
+        const std::string key = field.substr(0, eq);
+        const double value = parseNumber(field.substr(eq + 1), text);
+        if (key == "range") {
+            range = value;
+            has_range = true;
+        } else if (key == "az") {
+            azimuth = value;
+            has_azimuth = true;
+        } else if (key == "vx") {
+            vx = value;
+        } else if (key == "vy") {
+            vy = value;
+        } else if (key == "amp") {
+            amplitude = value;
+        } else {
+            throw std::invalid_argument("unknown mover key '" + key + "' (range, az, vx, vy, amp)");
+        }
+    }
+    if (!has_range || !has_azimuth) throw std::invalid_argument("mover '" + text + "' needs range and az");
+    return mover(range, azimuth, vx, vy, amplitude);
+}
+
+std::pair<double, double> parseVelocity(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) throw std::invalid_argument("expected VX,VY, got '" + text + "'");
+    return {parseNumber(text.substr(0, comma), text), parseNumber(text.substr(comma + 1), text)};
+}
+
 std::pair<int, std::complex<double>> parseChannelGain(const std::string& text) {
     const std::size_t eq = text.find('=');
     const std::size_t comma = text.find(',', eq == std::string::npos ? 0 : eq);
