@@ -2,7 +2,7 @@
 // Host versions of the kernels that the host build runs most: the per-cell kernels of the
 // range-Doppler chain as loops over whole rows that the compiler vectorises (the kernels' 32-bit
 // unsigned indices may wrap as far as the compiler knows, which keeps it from vectorising them),
-// and the block reductions of the angle chain without fibers. Each gives the same bits as its
+// and the per-detection angle kernels without a fiber or a call per thread. Each gives the same bits as its
 // kernel and is checked against it on every case of the kernel table. Included by gpu_kernels.h
 // in the host build only, so every launch of these kernels sees them.
 
@@ -23,6 +23,10 @@ KELVARO_HOST_VERSION(channelSum, float* sum, float* power, unsigned int channels
 
 // Pieces: blocks, for the one-block-per-detection launches of the angle chain.
 KELVARO_HOST_VERSION(DeltaPhi, float2* spectrum, detection* detections, int* unwrap_candidates, int* chosen);
+KELVARO_HOST_VERSION(DCBinVals, float2* spectrum, detection* detections, float* unwrap_phases, float2* dc_bin_vals,
+                     int* chosen);
+// Pieces: hypothesis rows.
+KELVARO_HOST_VERSION(ElevationSum, float2* el_spectrum, float* el_sum, int num_el_fft);
 KELVARO_HOST_VERSION(FindComplexPeak, float2* az_spectrum, float* peak_values, int* peak_indices);
 KELVARO_HOST_VERSION(FindSimplePeak, float* el_sum, float* peak_values, int* peak_indices);
 
