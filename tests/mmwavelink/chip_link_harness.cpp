@@ -41,6 +41,11 @@ struct HarnessCallbacks {
             const std::uint8_t word[2] = {data[i + 1], data[i]};
             chip->spiWrite(word);
         }
+        for (int i = 0; i < kMaxChips; ++i) {
+            if (gHarness->chips_[static_cast<std::size_t>(i)].get() == chip) {
+                gHarness->wordsWritten_[i] += length / 2;
+            }
+        }
         return length;
     }
 

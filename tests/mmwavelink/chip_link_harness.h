@@ -39,6 +39,9 @@ public:
     void bootChips();
     kelvaro::sim::SimChip& chip(int index) { return *chips_[static_cast<std::size_t>(index)]; }
 
+    // SPI words the library has written to the chip.
+    int wordsWritten(int index) const { return wordsWritten_[index]; }
+
     std::vector<DeliveredEvent> events() const;
     // Waits up to the time-out for an event of the chip; true when it came.
     bool waitForEvent(std::uint8_t chip, std::uint16_t eventId, int timeoutMs) const;
@@ -54,6 +57,7 @@ private:
     void poll();
 
     std::vector<std::unique_ptr<kelvaro::sim::SimChip>> chips_;
+    std::atomic<int> wordsWritten_[kMaxChips]{};
     std::atomic<bool> enabled_[kMaxChips]{};
     std::atomic<bool> masked_[kMaxChips]{};
     std::mutex handlerMutex_[kMaxChips];

@@ -174,13 +174,21 @@ TEST_F(SimChips, FramesStartStopRunOutAndRestart)
     EXPECT_EQ(rlFrameStartStop(0x02, &stop), kMmwlOk);
 }
 
-TEST_F(SimChips, RemovedChipsTakeNoMoreCommands)
+TEST_F(SimChips, RemovalAndPowerOffSendNothingAndRemovedChipsTakeNoMoreCommands)
 {
     bringUp();
+    const int written[4] = {link.wordsWritten(0), link.wordsWritten(1), link.wordsWritten(2), link.wordsWritten(3)};
     ASSERT_EQ(rlDeviceRemoveDevices(0x08), kMmwlOk);
     ChannelConfig config{};
     EXPECT_EQ(rlSetChannelConfig(0x08, &config), kMmwlErrNotInitialised);
+    EXPECT_EQ(link.wordsWritten(3), written[3]);
     EXPECT_EQ(rlSetChannelConfig(0x04, &config), kMmwlOk);
+    const int afterCommand = link.wordsWritten(2);
+    EXPECT_GT(afterCommand, written[2]);
+    ASSERT_EQ(rlDevicePowerOff(), kMmwlOk);
+    EXPECT_EQ(link.wordsWritten(0), written[0]);
+    EXPECT_EQ(link.wordsWritten(2), afterCommand);
+    EXPECT_EQ(rlSetChannelConfig(0x01, &config), kMmwlErrNotInitialised);
 }
 
 TEST(SimChipFaultSwitches, EachFaultShowsOnlyOnItsChip)
