@@ -301,14 +301,26 @@ int main(int argc, char** argv)
     const double fftwMedian = median(series[0].ms);
     std::printf("dsp_chain_bench: %d rounds, load average %s before and %s after, %u hardware threads\n", rounds,
                 loadBefore.c_str(), loadAverage().c_str(), std::thread::hardware_concurrency());
-    std::printf("%-40s %10s %12s %8s\n", "", "median ms", "x bare FFTW", "fps");
+    std::printf("%-44s %10s %12s %8s\n", "", "median ms", "x bare FFTW", "fps");
+    double stagesMs = 0.0;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const double ms = median(series[i].ms);
-        std::printf("%-40s %10.2f %12.2f", series[i].name.c_str(), ms, ms / fftwMedian);
+        std::printf("%-44s %10.2f %12.2f", series[i].name.c_str(), ms, ms / fftwMedian);
         if (series[i].name.rfind("whole frame", 0) == 0) {
             std::printf(" %8.1f  (%lu detections)", 1000.0 / ms, series[i].detections);
+        } else if (i != 0) {
+            stagesMs += ms;
         }
         std::printf("\n");
+    }
+    // What the stages above leave of each frame: CFAR, the angle chain, the velocity correction,
+    // the clears and the publication.
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        if (series[i].name.rfind("whole frame", 0) == 0) {
+            const double rest = median(series[i].ms) - stagesMs;
+            std::printf("%-44s %10.2f %12.2f\n", ("rest of the" + series[i].name.substr(5)).c_str(), rest,
+                        rest / fftwMedian);
+        }
     }
     processor.reset();
     fs::current_path(fs::temp_directory_path());
