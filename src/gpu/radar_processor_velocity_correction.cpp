@@ -130,8 +130,10 @@ void covariance(const detection* detections, const int* kept, uint32_t m, float*
     cov[3] = vv / dof;
 }
 
-// Index of the cluster taken as the static scene; ties keep the earlier cluster. With no cluster
-// the zeroed first record is taken, which the solve rejects.
+// Stands for the static scene when DBSCAN found none: the solve rejects a cluster without members.
+const cluster kNoCluster{};
+
+// Index of the cluster taken as the static scene; ties keep the earlier cluster.
 int selectCluster(const cluster* clusters, int count, int rule, Poco::Logger& logger)
 {
     int selected = 0;
@@ -236,7 +238,8 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
 
     startTiming();
     const SolveBuffers solve{d_vandermonde, d_coeff, d_work, d_lwork, d_info, stream};
-    const int solved = pinv2(d_clusters[selected], h_detections, solve, s.min_cluster_to_pinv2, solve_scratch,
+    const cluster& scene = num_clusters > 0 ? d_clusters[selected] : kNoCluster;
+    const int solved = pinv2(scene, h_detections, solve, s.min_cluster_to_pinv2, solve_scratch,
                              frame_metadata, *logger);
     CHECK_CUDA(cudaDeviceSynchronize());
     stopTiming("pinv2");

@@ -89,9 +89,12 @@ protected:
     // Loads the spots as the frame's detections, as the chain leaves them before the correction:
     // both copies filled, no neighbours, not visited, no cluster, ground velocity NaN, and the
     // cluster table cleared.
-    int run(const std::vector<Spot>& spots)
+    int run(const std::vector<Spot>& spots, bool clear_clusters = true)
     {
-        std::fill(processor->clusters(), processor->clusters() + app->config().getInt("rvc_max_clusters"), cluster{});
+        if (clear_clusters) {
+            std::fill(processor->clusters(), processor->clusters() + app->config().getInt("rvc_max_clusters"),
+                      cluster{});
+        }
         detection* device = processor->deviceDetections();
         detection* host = processor->hostDetections();
         for (std::size_t i = 0; i < spots.size(); ++i) {
@@ -267,6 +270,16 @@ TEST_P(VelocityCorrectionSkips, LeaveTheSensorVelocityZeroAndTheGroundVelocities
     for (std::size_t i = 0; i < c.spots.size(); ++i) {
         EXPECT_TRUE(std::isnan(detectionAt(i).ground_velocity)) << "detection " << i;
     }
+}
+
+TEST_F(VelocityCorrection, AFrameWithoutClustersNeverSolvesAnEarlierFramesCluster)
+{
+    start();
+    ASSERT_EQ(run(staticScene(10, 2)), 0);
+    EXPECT_EQ(run(sparse(8), false), -1);
+    EXPECT_EQ(log->messages().back(), kNoCluster);
+    EXPECT_EQ(summary().num_clusters, 0);
+    EXPECT_EQ(summary().vs_x, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skips, VelocityCorrectionSkips, testing::ValuesIn(skipCases()),
