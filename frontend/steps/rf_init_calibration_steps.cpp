@@ -1,0 +1,160 @@
+#include "rf_init_calibration_steps.h"
+
+#include "calibration_data_files.h"
+#include "chip_status.h"
+#include "device_maps.h"
+#include "mmwl_function_table.h"
+#include "rf_power_and_static_steps.h"
+
+#include <global_settings.h>
+
+#include <mmwavelink/mmwl_errors.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kAllInitCalibrations = 0x1FF0;
+// Every wait of one RF initialisation draws on this many 1 ms sleeps.
+constexpr int kRfInitWaitBudget = 2000;
+
+class RfInitWait {
+public:
+    // Waits for all bits of the map; false once the shared budget is spent.
+    bool forBits(DeviceMap map)
+    {
+        while ((readStatus(StatusByte::RfInit) & map) != map) {
+            if (++waited_ > kRfInitWaitBudget) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    int waited_ = 0;
+};
+
+// Runs one sub-step and prints its outcome with the given map; false after a failure.
+template <typename Step>
+bool reported(DeviceMap shown, Step step, const char* success, const char* failure)
+{
+    const std::int32_t result = step();
+    if (result != 0) {
+        std::printf(failure, shown, result);
+        return false;
+    }
+    std::printf(success, shown);
+    return true;
+}
+
+bool restoreChip(DeviceMap d, RfInitWait& wait)
+{
+    const bool restored =
+        reported(d, [d] { return MMWL_loadPhShiftCalibDataFromFile(d); },
+                 "Device map %u : Load Phase shifter Calibration Data from a file success \n\n",
+                 "Device map %u : Load Phase shifter Calibration Data from a file failed with error %d \n\n") &&
+        reported(d, [d] { return fanOutRecord(MmwlCall::PhShiftCalibrationDataRestoreConfig, d, &gPhShiftCalibrationData); },
+                 "Device map %u : Phase shifter Calibration Data Restore Configuration success \n\n",
+                 "Device map %u : Phase shifter Calibration Data Restore Configuration failed with error %d \n\n") &&
+        reported(d, [d] { return MMWL_loadCalibDataFromFile(d); },
+                 "Device map %u : Load Calibration Data from a file success \n\n",
+                 "Device map %u : Load Calibration Data from a file failed with error %d \n\n") &&
+        reported(d, [d] { return fanOutRecord(MmwlCall::CalibrationDataRestoreConfig, d, &gCalibrationData); },
+                 "Device map %u : Calibration Data Restore Configuration success \n\n",
+                 "Device map %u : Calibration Data Restore Configuration failed with error %d \n\n");
+    if (!restored) {
+        return false;
+    }
+    // The chip confirms the restore with an RF-init event; a missing one only spends the budget.
+    wait.forBits(d);
+    clearStatusBits(StatusByte::RfInit, d);
+    return true;
+}
+
+bool storeChip(DeviceMap map, DeviceMap d)
+{
+    const std::int32_t stored = fanOutRecord(MmwlCall::CalibrationDataStoreConfig, d, &gCalibrationData);
+    if (stored != 0) {
+        std::printf("Device map %u : Calibration Data Store Configuration failed with error %d \n\n", d, stored);
+        return false;
+    }
+    std::printf("Device map %u : Calibration Data Store Configuration success \n\n", d);
+    const std::int32_t phStored = fanOutRecord(MmwlCall::PhShiftCalibrationDataStoreConfig, d, &gPhShiftCalibrationData);
+    if (phStored != 0) {
+        std::printf("Device map %u : Phase shifter Calibration Data Store Configuration failed with error %d \n\n", map,
+                    phStored);
+        return false;
+    }
+    std::printf("Device map %u : Phase shifter Calibration Data Store Configuration success \n\n", map);
+    return reported(d, [d] { return MMWL_saveCalibDataToFile(d); },
+                    "Device map %u : Save Calibration Data to a file success \n\n",
+                    "Device map %u : Save Calibration Data to a file failed with error %d \n\n") &&
+           reported(d, [d] { return MMWL_savePhShiftCalibDataToFile(d); },
+                    "Device map %u : Save Phase shifter Calibration Data to a file success \n\n",
+                    "Device map %u : Save Phase shifter Calibration Data to a file failed with error %d \n\n");
+}
+
+}  // namespace
+
+std::int32_t MMWL_rfInitCalib(DeviceMap map)
+{
+    RfInitWait wait;
+    clearStatusBits(StatusByte::RfInit, map);
+    const bool calibrate = gGlobalSettings.CalibEnable == 1;
+    const bool store = calibrate && gGlobalSettings.CalibStoreRestore == 1;
+    const bool restore = calibrate && gGlobalSettings.CalibStoreRestore == 0;
+
+    if (calibrate) {
+        RfInitCalibConfig initCalib{};
+        initCalib.calibEnMask = store ? kAllInitCalibrations : 0;
+        const std::int32_t result = fanOutRecord(MmwlCall::RfInitCalibConfig, map, &initCalib);
+        if (result != 0) {
+            std::printf("Device map %u : RF Init Calibration Configuration failed with error %d \n\n", map, result);
+            return -1;
+        }
+        std::printf("Device map %u : RF Init Calibration Configuration success \n\n", map);
+    }
+    if (restore) {
+        for (int n = 0; n < kMaxChips; ++n) {
+            if (hasChip(map, n) && !restoreChip(chipMap(n), wait)) {
+                return -1;
+            }
+        }
+    }
+
+    std::int32_t result = fanOutMap(MmwlCall::RfInit, map);
+    if (!wait.forBits(map)) {
+        result = kMmwlErrRespTimeout;
+    }
+    clearStatusBits(StatusByte::RfInit, map);
+    // Results of a failed initialisation are not worth keeping.
+    if (!store || result != 0) {
+        return result;
+    }
+    for (int n = 0; n < kMaxChips; ++n) {
+        if (hasChip(map, n) && !storeChip(map, chipMap(n))) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+std::int32_t MMWL_basicAndRfInit(DeviceMap map)
+{
+    if (MMWL_basicStaticConfig(map) != 0) {
+        std::printf("Device map %u : Basic/Static configuration failed with error %d \n\n", map, -1);
+        return -1;
+    }
+    std::printf("Device map %u : Basic/Static configuration success\n\n", map);
+    const std::int32_t result = MMWL_rfInitCalib(map);
+    if (result != 0) {
+        std::printf("Device map %u : RF Initialization/Calibration failed with error code %d \n\n", map, result);
+        return -1;
+    }
+    std::printf("Device map %u : RF Initialization/Calibration successful\n\n", map);
+    return 0;
+}
