@@ -60,9 +60,15 @@ AdvChirpConfig paramRecord(int index)
     return record;
 }
 
+// Truncated toward zero, then kept to the entry's low bits as the chip reads them.
+std::int64_t truncated(double value)
+{
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
 void putS16(std::uint8_t* at, double value)
 {
-    const auto entry = static_cast<std::int16_t>(std::trunc(value));
+    const auto entry = static_cast<std::int16_t>(truncated(value));
     std::memcpy(at, &entry, sizeof entry);
 }
 
@@ -139,7 +145,7 @@ AdvChirpLutEntries advChirpLutEntries(int paramIndex, const AdvChirpLutSection& 
             putS16(out.bytes + 2 * k, x * std::ldexp(1.0, 26) / (scale * 3.6));
             break;
         case Id::FreqSlopeConfig:
-            out.bytes[k] = static_cast<std::uint8_t>(static_cast<int>(std::trunc(x * 20.712612345679013)));
+            out.bytes[k] = static_cast<std::uint8_t>(truncated(x * 20.712612345679013));
             break;
         case Id::IdleTimeConfig:
         case Id::ADCTimeConfig:
@@ -148,7 +154,7 @@ AdvChirpLutEntries advChirpLutEntries(int paramIndex, const AdvChirpLutSection& 
         case Id::Tx0PhShiftConfig:
         case Id::Tx1PhShiftConfig:
         case Id::Tx2PhShiftConfig:
-            out.bytes[k] = static_cast<std::uint8_t>(static_cast<int>(std::trunc(x * 64 / 360)));
+            out.bytes[k] = static_cast<std::uint8_t>(truncated(x * 64 / 360));
             break;
         default:
             out.bytes[k] = section.byteData[k];

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sim_cascade_fixture.h"
+
+#include "rf_power_and_static_steps.h"
+
+#include <cstdint>
+#include <string>
+
+// The simulated cascade powered and its chips brought up as the run sequence
+// does before it configures them.
+class ConfigStepsTest : public SimCascadeTest {
+protected:
+    using SimCascadeTest::SimCascadeTest;
+
+    void bringUp(const Settings& settings = {}, DeviceMap all = 0x0F)
+    {
+        ASSERT_EQ(openConfigFile(writeConfig(settings)), 0);
+        gGlobalSettings = {};
+        readGlobalSettings(gGlobalSettings);
+        testing::internal::CaptureStdout();
+        bool up = rlsInitDeviceContexts() == 0 && rlsOpenGPIO() == 0 && rlsDevicePowerOn() == 0 &&
+                  rlsOpenBoardControl() == 0 && MMWL_devicePowerUp(1) == 0 && MMWL_deviceInit(1) == 0;
+        for (DeviceMap slave : {2, 4, 8}) {
+            up = up && ((all & slave) == 0 || MMWL_devicePowerUp(slave) == 0);
+        }
+        up = up && ((all & 0x0E) == 0 || MMWL_deviceInit(static_cast<DeviceMap>(all & 0x0E)) == 0);
+        bringUpOutput = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(up) << bringUpOutput;
+    }
+
+    // Runs a step with its console output captured.
+    template <typename Step>
+    std::int32_t run(Step step, std::string& out)
+    {
+        testing::internal::CaptureStdout();
+        const std::int32_t result = step();
+        out = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    std::string bringUpOutput;
+};

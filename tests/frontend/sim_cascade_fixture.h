@@ -1,0 +1,100 @@
+#pragma once
+
+// The platform port on the simulated cascade, in a fresh working directory
+// where the calibration, LUT and trace files land, with the sample
+// configuration as the base of each test's configuration file.
+
+#include "chip_status_reset.h"
+#include "firmware_image.h"
+#include "global_settings.h"
+#include "linux_board.h"
+#include "mmwave_config_file.h"
+#include "mmwave_config_parser.h"
+#include "port_board.h"
+#include "rls_port.h"
+#include "simulated_cascade.h"
+#include "temp_dir.h"
+
+#include <mmwavelink/mmwl_api.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+inline kelvaro::sim::CascadeFaults faultsFrom(const std::string& text)
+{
+    kelvaro::sim::CascadeFaults faults{};
+    std::string error;
+    EXPECT_TRUE(kelvaro::sim::parseSimFaults(text, faults, error)) << error;
+    return faults;
+}
+
+inline int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SimCascadeTest : public testing::Test {
+protected:
+    explicit SimCascadeTest(const std::string& faults = "") : cascade(faultsFrom(faults)) {}
+
+    void SetUp() override
+    {
+        clearAllChipStatus();
+        setFirmwarePlaceholderAccepted(true);
+        workingDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        ASSERT_EQ(rlsUseBoard(cascade.board()), 0);
+    }
+
+    void TearDown() override
+    {
+        testing::internal::CaptureStdout();
+        rlDevicePowerOff();
+        rlsStopIrqPollingThread();
+        rlsCloseBoardControl();
+        rlsUseBoard(linuxBoard());
+        testing::internal::GetCapturedStdout();
+        if (isConfigFileOpen()) {
+            closeConfigFile();
+        }
+        setFirmwarePlaceholderAccepted(false);
+        std::filesystem::current_path(workingDirectory);
+    }
+
+    // The sample configuration with the given keys' first lines replaced;
+    // keys it does not have are added at the end.
+    std::string writeConfig(const Settings& settings, const std::string& name = "mmwave.txt")
+    {
+        std::string text = readWholeFile(SAMPLE_CASCADE_CONFIG);
+        for (const auto& [key, value] : settings) {
+            const std::string prefix = key + "=";
+            const std::size_t at = text.find("\n" + prefix);
+            if (at == std::string::npos) {
+                text += prefix + value + "\n";
+                continue;
+            }
+            const std::size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, prefix + value);
+        }
+        return dir.write(name, text);
+    }
+
+    TempDir dir;
+    std::filesystem::path workingDirectory;
+    kelvaro::sim::SimulatedCascade cascade;
+};
