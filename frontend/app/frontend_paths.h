@@ -3,6 +3,8 @@
 // Device and system-file paths the front end touches, each overridable by a
 // configuration key so that tests and the simulator can point elsewhere.
 
+#include "run_paths.h"
+
 #include <string>
 
 namespace Poco::Util {
@@ -13,12 +15,5 @@ constexpr const char* kLedSerialDeviceKey = "led_serial_device";
 constexpr const char* kChronyCommandKey = "chrony_command";
 constexpr const char* kSerialNumberFileKey = "serial_number_file";
 constexpr const char* kRadarMountFileKey = "radar_mount_file";
-
-struct FrontendPaths {
-    std::string ledSerialDevice;
-    std::string chronyCommand;
-    std::string serialNumberFile;
-    std::string radarMountFile;
-};
 
 FrontendPaths frontendPathsFromConfig(const Poco::Util::AbstractConfiguration& config);

@@ -1,13 +1,19 @@
 #include "radar_streaming_server.h"
 
 #include "firmware_image.h"
+#include "frontend_paths.h"
+#include "simulated_platform.h"
+
+#include <run_radar_streaming.h>
 
 #include <Poco/File.h>
 #include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
 
+#include <cstdio>
 #include <iostream>
+#include <memory>
 
 using Poco::Util::Application;
 using Poco::Util::Option;
@@ -165,6 +171,16 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
         return EXIT_OK;
     }
     std::cout << "Compatible with TI AWR2243P - ES 1.1 chips" << std::endl;
-    std::cout << "Radar streaming is not available in this build: no chip is powered or configured." << std::endl;
+    FrontendPaths paths = frontendPathsFromConfig(config());
+    std::unique_ptr<SimulatedPlatform> simulated;
+    if (platform == Platform::Sim) {
+        simulated = std::make_unique<SimulatedPlatform>(simFaults, config().has(kLedSerialDeviceKey), paths);
+    }
+    // Whatever the run reports, it has said so itself.
+    const int result = runRadarStreaming(configPath, config().getString("output"), paths);
+    if (simulated) {
+        simulated->runEnded(result);
+    }
+    std::fflush(stdout);
     return EXIT_OK;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Command line and checks of frontend_server.
+// Command line and checks of frontend_server, then the run sequence.
 class RadarStreamingServer : public Poco::Util::ServerApplication {
 public:
     RadarStreamingServer();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -46,7 +47,8 @@ protected:
 const char* const kUsage = "usage: frontend_server OPTIONS";
 const char* const kHeader = "An application that processes radar data and emits detections via UDP.";
 const char* const kNoFile = "No radar chip configuration file specified";
-const char* const kUnavailable = "Radar streaming is not available in this build";
+// On this machine the board's GPIO chip is absent: the run ends at the power-on.
+const char* const kNoBoard = "Could not open GPIO device\nERROR: Power on.\n";
 const char* const kBanner = "Compatible with TI AWR2243P - ES 1.1 chips\n";
 
 struct CliCase {
@@ -68,7 +70,8 @@ TEST_P(FrontendServerExitTest, ExitsWithItsCodeAndMessages)
     EXPECT_EQ(count(r.out, kUsage), c.helpCount) << c.what;
     EXPECT_NE(r.out.find(c.inStdout), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out.find(kBanner) != std::string::npos, r.out.find(kUnavailable) != std::string::npos) << c.what;
+    // The run sequence starts after every check has passed, unless help was asked for.
+    EXPECT_EQ(r.out.find(kBanner) != std::string::npos, c.exitCode == 0 && c.helpCount == 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CliCase{"no file: help", "", 64, 1, kHeader, kNoFile},
         CliCase{"missing file", "missing.txt", 66, 0, "", "Radar configuration file does not exist: missing.txt"},
-        CliCase{"positional file", "mmwave.txt", 0, 0, kUnavailable, ""},
+        CliCase{"positional file", "mmwave.txt", 0, 0, kNoBoard, ""},
         CliCase{"help with a file", "--help mmwave.txt", 0, 1, "", ""},
         CliCase{"help without a file: printed twice", "-h", 64, 2, "", kNoFile},
         CliCase{"help with a missing file", "mmwave_nope.txt -h", 66, 1, "", "does not exist"},
         CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 0, 0,
-                kUnavailable, ""},
+                kNoBoard, ""},
         CliCase{"config option naming a missing file", "--config=nope.txt mmwave.txt", 66, 0, "",
                 "does not exist: nope.txt"},
         CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "",
@@ -89,18 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
         CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""},
-        CliCase{"the simulated platform", "-Dplatform=sim mmwave.txt", 0, 0, kUnavailable, ""},
-        CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kUnavailable, ""},
+        CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kNoBoard, ""},
         CliCase{"an unknown platform", "-Dplatform=vme mmwave.txt", 78, 0, "",
                 "platform must be linux or sim, not 'vme'"},
         CliCase{"simulated chip faults", "-Dplatform=sim -Dsim_faults=0:no-boot,3:bad-crc mmwave.txt", 0, 0,
-                kUnavailable, ""},
+                "ERROR: Could not power up master\n", ""},
         CliCase{"a malformed simulated chip fault", "-Dplatform=sim -Dsim_faults=4:no-boot mmwave.txt", 78, 0, "",
                 "sim_faults: '4:no-boot' does not start with a chip 0 to 3 and ':'"},
         CliCase{"an unknown simulated chip fault", "-Dplatform=sim -Dsim_faults=1:melt mmwave.txt", 78, 0, "",
                 "sim_faults: unknown fault 'melt'"},
         CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0,
-                kUnavailable, ""}),
+                kNoBoard, ""}),
     caseName<CliCase>);
 
 TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
@@ -134,6 +136,37 @@ TEST_F(FrontendServerCliTest, HelpWithAFileStillDumpsButStartsNothing)
     EXPECT_EQ(count(r.out, kUsage), 1u);
     EXPECT_NE(r.err.find("output = /data/raw-radar-data/\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find(kBanner), std::string::npos);
+}
+
+TEST_F(FrontendServerCliTest, TheSimulatedCascadeRunsTheWholeSequenceWithTheSampleConfiguration)
+{
+    std::string sample = readWholeFile(SAMPLE_CASCADE_CONFIG);
+    sample.replace(sample.find("\nframeCount=0\n"), 13, "\nframeCount=5\n");
+    dir.write("sample.txt", sample);
+    std::filesystem::create_directory(dir.file("out"));
+    const ServerRun r = run("--define=platform=sim -o out sample.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Device map 1 : Frame Start Async event"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("=========== Radar streaming execution Successful =========== \n"), std::string::npos);
+    EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+    int reports = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out")) {
+        reports += entry.path().filename().string().rfind("radar_config_", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(FrontendServerCliTest, OnTheLinuxPlatformWithoutTheBoardOnlyThePowerOnIsTried)
+{
+    const ServerRun r = run("--define=platform=linux mmwave.txt");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::size_t start = r.out.find("================= Radar streaming ====================\n\n***OpenGPIO***\n");
+    ASSERT_NE(start, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Opening GPIO Interface gpiochip4\n", start), std::string::npos);
+    // The run ends there: no SPI, no I2C, no LED serial line is opened.
+    const std::string tail = kNoBoard;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(r.out.find("LED"), std::string::npos);
 }
 
 }  // namespace

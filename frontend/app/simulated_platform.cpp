@@ -1,0 +1,33 @@
+#include "simulated_platform.h"
+
+#include <linux_board.h>
+#include <port_board.h>
+#include <rls_port.h>
+
+#include <Poco/Exception.h>
+
+SimulatedPlatform::SimulatedPlatform(const kelvaro::sim::CascadeFaults& faults, bool ledDeviceNamed,
+                                     FrontendPaths& paths)
+    : cascade_(faults)
+{
+    if (rlsUseBoard(cascade_.board()) != 0) {
+        throw Poco::IllegalStateException("the platform port is busy and cannot take the simulated board");
+    }
+    if (!ledDeviceNamed) {
+        led_ = std::make_unique<kelvaro::sim::SimulatedLedController>();
+        paths.ledSerialDevice = led_->device();
+    }
+}
+
+void SimulatedPlatform::runEnded(int result)
+{
+    // A run that failed before the radar's power-off leaves the polling thread on the simulated chips.
+    if (result != 0) {
+        rlsStopIrqPollingThread();
+    }
+}
+
+SimulatedPlatform::~SimulatedPlatform()
+{
+    rlsUseBoard(linuxBoard());
+}

@@ -1,0 +1,334 @@
+#include "cascade_state.h"
+
+#include <data_path_steps.h>
+#include <global_settings.h>
+#include <mmwave_config_file.h>
+#include <mmwave_config_parser.h>
+#include <profile_chirp_frame_steps.h>
+#include <rf_init_calibration_steps.h>
+#include <rf_power_and_static_steps.h>
+#include <rls_port.h>
+#include <waveform_state.h>
+
+#include <cstdio>
+
+CascadeDeviceMaps gCascadeMaps;
+std::uint8_t gSlaveEnabled[kSlaveCount];
+
+namespace {
+
+constexpr std::uint32_t kSopModeFunctional = 4;
+const char* const kSeparator = "======================================================================";
+
+bool gDevicesPowered = false;
+// The report points at this copy of the configuration path.
+std::string gConfigPath;
+
+void deriveDeviceMaps()
+{
+    gCascadeMaps = {};
+    for (std::uint8_t& enabled : gSlaveEnabled) {
+        enabled = 0;
+    }
+    gCascadeMaps.master = 1;
+    gCascadeMaps.all = 1;
+    for (int slave = 1; slave <= kSlaveCount; ++slave) {
+        if ((gGlobalSettings.CascadeDeviceMap >> slave) & 1u) {
+            gSlaveEnabled[slave - 1] = 1;
+            gCascadeMaps.slaves = static_cast<DeviceMap>(gCascadeMaps.slaves | slaveMap(slave));
+            gCascadeMaps.all = static_cast<DeviceMap>(gCascadeMaps.all | slaveMap(slave));
+        }
+    }
+}
+
+const char* timeSyncWord(int result)
+{
+    switch (result) {
+    case 0:
+        return "true";
+    case 1:
+        return "false";
+    default:
+        return "error";
+    }
+}
+
+// A failed master power-up leaves nothing running behind it.
+std::int32_t abandonMasterPowerUp(std::int32_t powerUpError)
+{
+    const std::int32_t off = MMWL_powerOff(gCascadeMaps.master);
+    if (off != 0) {
+        return off;
+    }
+    rlsStopIrqPollingThread();
+    rlsCloseBoardControl();
+    closeConfigFile();
+    return powerUpError;
+}
+
+std::int32_t startSlaves()
+{
+    for (int slave = 1; slave <= kSlaveCount; ++slave) {
+        if (!gSlaveEnabled[slave - 1]) {
+            continue;
+        }
+        const std::int32_t result = MMWL_devicePowerUp(slaveMap(slave));
+        if (result != 0) {
+            std::printf("ERROR: Could not power up Device %d\n\n", slave - 1);
+            return result;
+        }
+    }
+    if (gCascadeMaps.slaves != 0) {
+        const std::int32_t result = MMWL_deviceInit(gCascadeMaps.slaves);
+        if (result != 0) {
+            std::puts("ERROR: DeviceInit1 Failed for Slave devices");
+            return result;
+        }
+    }
+    return 0;
+}
+
+template <typename Step>
+bool frameConfigOf(Step step, DeviceMap map, const char* failure, const char* success)
+{
+    const std::int32_t result = step(map);
+    if (result != 0) {
+        std::printf(failure, map, result);
+        return false;
+    }
+    std::printf(success, map);
+    return true;
+}
+
+}  // namespace
+
+std::int32_t cascadePowerOnRadar()
+{
+    std::puts("***OpenGPIO***");
+    const std::int32_t opened = rlsOpenGPIO();
+    if (opened != 0) {
+        std::puts("Could not open GPIO device");
+        return opened;
+    }
+    if (rlsDevicePowerOn() != 0) {
+        std::puts("ERROR: Could not power on radar");
+        return -1;
+    }
+    return 0;
+}
+
+std::int32_t cascadeConfigure(const std::string& configPath, const std::string& chronyCommand)
+{
+    if (openConfigFile(configPath) != 0) {
+        std::printf("ERROR: Failed to Open configuration file\n");
+        return -1;
+    }
+    gConfigPath = configPath;
+    gReportParameters.configuration = gConfigPath.c_str();
+    std::int32_t estimatedError = 0;
+    gReportParameters.chrony_pps_sync = timeSyncWord(GnssTimeSyncCheck(estimatedError, chronyCommand));
+    std::snprintf(gReportParameters.chrony_estimated_error_us, sizeof gReportParameters.chrony_estimated_error_us, "%d",
+                  estimatedError);
+    readGlobalSettings(gGlobalSettings);
+    if ((gGlobalSettings.CascadeDeviceMap & 1u) == 0) {
+        std::printf("ERROR: Master should be enabled! \n");
+        return -1;
+    }
+    deriveDeviceMaps();
+    return 0;
+}
+
+std::int32_t cascadeBuildDeviceMaps()
+{
+    if ((gGlobalSettings.CascadeDeviceMap & 1u) == 0) {
+        return -2;
+    }
+    deriveDeviceMaps();
+    return 0;
+}
+
+std::int32_t cascadeInitialize()
+{
+    if (rlsInitDeviceContexts() != 0) {
+        std::puts("ERROR: Could not initialize RLS internals");
+        return -1;
+    }
+    std::puts("***OpenControlDevices***");
+    if (rlsOpenBoardControl() != 0) {
+        std::puts("Could not open Board Control Interface");
+    }
+    // The message names the flashing mode; the chips boot their firmware in mode 4.
+    std::puts("Setting SOP lineS SOP 5 for flashing over UART");
+    if (rlsSOPControl(kSopModeFunctional) != 0) {
+        std::printf("ERROR: Could not set SOP lines! \n");
+        return -1;
+    }
+    return 0;
+}
+
+std::int32_t cascadeResetDevices(DeviceMap map)
+{
+    std::int32_t result = 0;
+    for (int n = 0; n < kMaxChips; ++n) {
+        if (((map >> n) & 1u) == 0) {
+            continue;
+        }
+        DeviceContext* context = rlsGetDeviceContext(static_cast<std::uint8_t>(n));
+        if (context == nullptr) {
+            result |= -11;
+            continue;
+        }
+        result |= rlsFullReset(context, 0);
+        result |= rlsFullReset(context, 1);
+    }
+    return result;
+}
+
+std::int32_t cascadeResetAllDevices()
+{
+    const std::int32_t result = cascadeResetDevices(gCascadeMaps.all);
+    if (result != 0) {
+        return result;
+    }
+    std::puts("Devices reset");
+    std::puts("Restarting devices");
+    return 0;
+}
+
+std::int32_t cascadeStartDevices()
+{
+    const DeviceMap master = gCascadeMaps.master;
+    const std::int32_t poweredUp = MMWL_devicePowerUp(master);
+    if (poweredUp != 0) {
+        std::puts("ERROR: Could not power up master");
+        return abandonMasterPowerUp(poweredUp);
+    }
+    const std::int32_t initialised = MMWL_deviceInit(master);
+    if (initialised != 0) {
+        std::puts("ERROR: Could not Initialize Master");
+        return initialised;
+    }
+    const std::int32_t slaves = startSlaves();
+    if (slaves != 0) {
+        return slaves;
+    }
+
+    const DeviceMap all = gCascadeMaps.all;
+    const std::int32_t staticConfig = MMWL_basicStaticConfig(all);
+    if (staticConfig != 0) {
+        std::printf("Device map %u : Basic/Static configuration failed with error %d \n\n", all, staticConfig);
+        std::puts("ERROR: DeviceInit2 Failed");
+        return -1;
+    }
+    std::printf("Device map %u : Basic/Static configuration success\n\n", all);
+    const std::int32_t rfInit = MMWL_rfInitCalib(all);
+    if (rfInit != 0) {
+        std::printf("Device map %u : RF Initialization/Calibration failed with error code %d \n\n", all, rfInit);
+        std::puts("ERROR: DeviceInit2 Failed");
+        return -1;
+    }
+    std::printf("Device map %u : RF Initialization/Calibration successful\n\n", all);
+    const std::int32_t configured = MMWL_dataPathAndFmcwConfig(all);
+    if (configured != 0) {
+        std::puts("ERROR: DeviceConfig Failed");
+        return configured;
+    }
+    const std::int32_t framed = cascadeFrameConfigAll();
+    if (framed != 0) {
+        std::puts("ERROR: FrameConfigAll Failed");
+        return framed;
+    }
+    gDevicesPowered = true;
+    return 0;
+}
+
+std::int32_t cascadeFrameConfigAll()
+{
+    const DeviceMap master = gCascadeMaps.master;
+    const DeviceMap slaves = gCascadeMaps.slaves;
+    bool framed;
+    if (gGlobalSettings.LinkAdvanceFrameTest) {
+        const char* failure = "Device map %u : Adv Frame Configuration failed with error %d \n\n";
+        const char* success = "Device map %u : Adv Frame Configuration success\n\n";
+        framed = frameConfigOf(MMWL_advFrameConfig, master, failure, success) &&
+                 (slaves == 0 || frameConfigOf(MMWL_advFrameConfig, slaves, failure, success));
+    } else {
+        const char* success = "Device map %u : Frame Configuration success\n\n";
+        framed = frameConfigOf(MMWL_frameConfig, master,
+                               "Device map %u : A Frame Configuration failed with error %d \n\n", success) &&
+                 (slaves == 0 || frameConfigOf(MMWL_frameConfig, slaves,
+                                               "Device map %u : B Frame Configuration failed with error %d \n\n",
+                                               success));
+    }
+    if (!framed) {
+        return -1;
+    }
+    std::printf("%s\n\n", kSeparator);
+    return 0;
+}
+
+std::int32_t cascadePowerOffDevices()
+{
+    if (!gDevicesPowered) {
+        return 0;
+    }
+    for (int slave = kSlaveCount; slave >= 1; --slave) {
+        if (gSlaveEnabled[slave - 1]) {
+            const std::int32_t result = MMWL_powerOff(slaveMap(slave));
+            if (result != 0) {
+                return result;
+            }
+        }
+    }
+    const std::int32_t result = MMWL_powerOff(gCascadeMaps.master);
+    if (result != 0) {
+        return result;
+    }
+    closeConfigFile();
+    gDevicesPowered = false;
+    return 0;
+}
+
+std::int32_t cascadePowerOffRadar()
+{
+    rlsCloseBoardControl();
+    const std::int32_t result = rlsDevicePowerOff();
+    if (result != 0) {
+        std::puts("ERROR: Could not power off radar");
+        return result;
+    }
+    rlsStopIrqPollingThread();
+    return 0;
+}
+
+std::int32_t cascadeOpenControlDevices()
+{
+    std::puts("***OpenControlDevices***");
+    const std::int32_t result = rlsOpenBoardControl();
+    if (result != 0) {
+        std::puts("Could not open Board Control Interface");
+    }
+    return result;
+}
+
+std::int32_t cascadeCloseControlDevices()
+{
+    rlsStopIrqPollingThread();
+    rlsCloseBoardControl();
+    return 0;
+}
+
+std::int32_t cascadeSetSop(std::uint32_t sopMode)
+{
+    return rlsSOPControl(sopMode);
+}
+
+ReportParameters cascadeGetReportParameters()
+{
+    return gReportParameters;
+}
+
+CascadeDeviceMaps cascadeDeviceMaps()
+{
+    return gCascadeMaps;
+}

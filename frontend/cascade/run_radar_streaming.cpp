@@ -1,0 +1,67 @@
+#include "run_radar_streaming.h"
+
+#include "cascade_control.h"
+
+#include <json_report_file_generator.h>
+#include <led_controller.h>
+#include <rls_port.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// The LED controller's state only informs the operator; the radar runs on without it.
+void sendLedMessage(int (*message)(const std::string&), const std::string& device)
+{
+    if (message(device) != 0) {
+        std::puts("ERROR: LED controller error sending message to MSP430");
+    } else {
+        std::puts("LED controller: sent message successfully");
+    }
+}
+
+}  // namespace
+
+int runRadarStreaming(const std::string& configPath, const std::string& outputFolder, const FrontendPaths& paths)
+{
+    std::printf("================= Radar streaming ====================\n\n");
+    if (cascadePowerOnRadar() != 0) {
+        std::puts("ERROR: Power on.");
+        return -1;
+    }
+    rlsDelayMs(100);
+    sendLedMessage(ledCommand0Channel3Full, paths.ledSerialDevice);
+    if (cascadeConfigure(configPath, paths.chronyCommand) != 0) {
+        std::puts("ERROR: Configuration failed.");
+        return -1;
+    }
+    if (cascadeInitialize() != 0) {
+        std::puts("ERROR: Initialization failed");
+        return -1;
+    }
+    cascadeResetAllDevices();
+    if (cascadeStartDevices() != 0) {
+        std::puts("ERROR: Starting devices failed");
+        return -1;
+    }
+    sendLedMessage(ledCommand0Channel1Full, paths.ledSerialDevice);
+    cascadeStartStreaming();
+
+    std::printf("Saving JSON report file to %s\n", outputFolder.c_str());
+    JSONReportFileGenerator report(paths.serialNumberFile, paths.radarMountFile,
+                                   [] { return std::chrono::system_clock::now(); });
+    report.writeStreamingReport(cascadeGetReportParameters(), outputFolder);
+
+    cascadeWaitForStop();
+    sendLedMessage(ledCommand3Channel1Full, paths.ledSerialDevice);
+    cascadeStopStreaming();
+    cascadePowerOffDevices();
+    if (cascadePowerOffRadar() != 0) {
+        std::puts("ERROR: Power off.");
+        return -1;
+    }
+    std::printf("=========== Radar streaming execution Successful =========== \n\n");
+    std::printf("=========== Radar streaming: Exit =========== \n\n");
+    return 0;
+}

@@ -1,0 +1,206 @@
+// The whole run sequence on the simulated cascade, with the LED controller on
+// a pseudo-terminal: the order of the chips, the maps, the wait and its stop
+// request, and the failures the simulated chips can be told to show.
+
+#include "cascade_control.h"
+#include "case_name.h"
+#include "pty_peer.h"
+#include "run_radar_streaming.h"
+#include "sim_cascade_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SequenceRun {
+    int result;
+    std::string out;
+    Clock::duration elapsed;
+};
+
+class RunSequenceTest : public SimCascadeTest {
+protected:
+    explicit RunSequenceTest(const std::string& faults = "") : SimCascadeTest(faults), led(PtyPeer::Mode::AckEverything)
+    {
+    }
+
+    SequenceRun run(const Settings& settings)
+    {
+        const std::string config = writeConfig(settings);
+        std::filesystem::create_directory(dir.file("out"));
+        const FrontendPaths paths{led.device(), "true", dir.file("serialnumber"), dir.file("radar_mount")};
+        testing::internal::CaptureStdout();
+        const Clock::time_point start = Clock::now();
+        const int result = runRadarStreaming(config, dir.file("out"), paths);
+        const Clock::duration elapsed = Clock::now() - start;
+        return {result, testing::internal::GetCapturedStdout(), elapsed};
+    }
+
+    // The positions of the lines in the output, which must come in this order.
+    static void expectInOrder(const std::string& out, const std::vector<std::string>& lines)
+    {
+        std::size_t previous = 0;
+        for (const std::string& line : lines) {
+            const std::size_t at = out.find(line, previous);
+            EXPECT_NE(at, std::string::npos) << "'" << line << "' missing or out of order";
+            if (at != std::string::npos) {
+                previous = at;
+            }
+        }
+    }
+
+    std::string reportFile() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out")) {
+            return readWholeFile(entry.path().string());
+        }
+        return "";
+    }
+
+    PtyPeer led;
+};
+
+TEST_F(RunSequenceTest, FourChipsStartSlavesFirstStreamForTheirFramesAndPowerDownSlavesFirst)
+{
+    const SequenceRun r = run({{"frameCount", "5"}});
+    EXPECT_EQ(r.result, 0);
+    const std::string& out = r.out;
+    expectInOrder(out, {"================= Radar streaming ====================\n\n", "***OpenGPIO***\n",
+                        "LED controller: sent message successfully\n", "***OpenControlDevices***\n",
+                        "Devices reset\nRestarting devices\n", "Device map 1 : mmWave Device Power on success",
+                        "Device map 8 : mmWave Device Power on success", "Device map 14 : Firmware update successful",
+                        "Device map 15 : Basic/Static configuration success\n\n",
+                        "Device map 15 : RF Initialization/Calibration successful\n\n",
+                        "Device map 1 : Frame Configuration success", "Device map 14 : Frame Configuration success",
+                        "LED controller: sent message successfully\n", "\nStarting streaming\n",
+                        "Device map 8 : Frame Start Async event", "Device map 4 : Frame Start Async event",
+                        "Device map 2 : Frame Start Async event", "Device map 1 : Frame Start Async event",
+                        "\nStarting streaming - DONE\n", "Saving JSON report file to " + dir.file("out") + "\n",
+                        "LED controller: sent message successfully\n", "\nStopping streaming\n",
+                        "Device map 8 : Power Off API success", "Device map 4 : Power Off API success",
+                        "Device map 2 : Power Off API success", "Device map 1 : Power Off API success",
+                        "=========== Radar streaming execution Successful =========== \n\n",
+                        "=========== Radar streaming: Exit =========== \n\n"});
+    EXPECT_FALSE(contains(out, "ERROR")) << out;
+    EXPECT_FALSE(contains(out, "ctrl+c"));
+    // Five frames of 100 ms.
+    EXPECT_GE(r.elapsed, std::chrono::milliseconds(500));
+    EXPECT_FALSE(isConfigFileOpen());
+    EXPECT_FALSE(cascadeStreamingActive());
+    EXPECT_EQ(cascadeDeviceMaps().slaves, 14);
+
+    const std::string report = reportFile();
+    for (const char* value : {"\"num_samples\": 256,", "\"num_chirps\": 128,", "\"frame_rate_hz\": 10,",
+                              "\"adc_sample_rate_sps\": 8000000,", "\"chrony_pps_sync\": \"false\","}) {
+        EXPECT_TRUE(contains(report, value)) << value << "\n" << report;
+    }
+    // Three LED messages went out, each byte acknowledged.
+    EXPECT_FALSE(led.received().empty());
+}
+
+TEST_F(RunSequenceTest, TheMasterAloneRunsWithoutASlaveMap)
+{
+    const SequenceRun r = run({{"frameCount", "2"}, {"CascadeDeviceMap", "1"}});
+    EXPECT_EQ(r.result, 0) << r.out;
+    for (const char* slave : {"Device map 2 ", "Device map 4 ", "Device map 8 ", "Device map 14 ", "Device map 0 "}) {
+        EXPECT_FALSE(contains(r.out, slave)) << slave;
+    }
+    EXPECT_EQ(occurrences(r.out, "Device map 1 : Frame Configuration success"), 1);
+    EXPECT_TRUE(contains(r.out, "Radar streaming execution Successful"));
+    EXPECT_EQ(cascadeDeviceMaps().slaves, 0);
+    EXPECT_EQ(cascadeDeviceMaps().all, 1);
+}
+
+TEST_F(RunSequenceTest, WithoutTheMasterNothingRunsAfterTheFirstLedMessage)
+{
+    const SequenceRun r = run({{"CascadeDeviceMap", "14"}});
+    EXPECT_EQ(r.result, -1);
+    const std::string tail = "LED controller: sent message successfully\nERROR: Master should be enabled! \n"
+                             "ERROR: Configuration failed.\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(occurrences(r.out, "LED controller"), 1);
+}
+
+TEST_F(RunSequenceTest, EndlessFramesRunUntilTheStopRequestAndAreThenStopped)
+{
+    std::thread requester([] {
+        while (!cascadeStreamingActive()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cascadeRequestStop();
+    });
+    const SequenceRun r = run({});
+    requester.join();
+    EXPECT_EQ(r.result, 0);
+    expectInOrder(r.out, {"\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n",
+                          "\nStopping streaming\n", "Device map 8 : Sensor Stop successful\n\n",
+                          "Device map 4 : Sensor Stop successful\n\n", "Device map 2 : Sensor Stop successful\n\n",
+                          "Device map 1 : Sensor Stop successful\n\n", "Radar streaming execution Successful"});
+    EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
+}
+
+TEST_F(RunSequenceTest, AStopRequestBeforeTheChipsStartIsKept)
+{
+    cascadeRequestStop();
+    const SequenceRun r = run({{"CascadeDeviceMap", "1"}});
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Device map 1 : Sensor Stop successful"));
+    EXPECT_LT(r.elapsed, std::chrono::seconds(5));
+}
+
+struct FaultCase {
+    const char* what;
+    const char* faults;
+    int result;
+    std::vector<std::string> lines;
+    const char* absent;
+};
+
+class RunSequenceFaultTest : public RunSequenceTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    RunSequenceFaultTest() : RunSequenceTest(GetParam().faults) {}
+};
+
+TEST_P(RunSequenceFaultTest, EndsWithItsMessages)
+{
+    const FaultCase& c = GetParam();
+    // Frames that outlast the 2 s wait for a start, so the chips that started still run when stopped.
+    const SequenceRun r = run({{"frameCount", "30"}});
+    EXPECT_EQ(r.result, c.result);
+    expectInOrder(r.out, c.lines);
+    EXPECT_FALSE(contains(r.out, c.absent)) << c.absent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimFaults, RunSequenceFaultTest,
+    testing::Values(
+        FaultCase{"master never boots", "0:no-boot", -1,
+                  {"Device map 1 : mmWave Device Power on failed with error -8 \n\n",
+                   "ERROR: Could not power up master\n", "Device map 1 : Power Off API success",
+                   "Thread Exited!", "ERROR: Starting devices failed\n"},
+                  "Could not Initialize Master"},
+        FaultCase{"slave 2 never boots", "2:no-boot", -1,
+                  {"Device map 2 : mmWave Device Power on success",
+                   "TIMEOUT (count 5001) waiting for Power ON Complete\n",
+                   "Device map 4 : mmWave Device Power on failed with error -8 \n\n",
+                   "ERROR: Could not power up Device 1\n\n", "ERROR: Starting devices failed\n"},
+                  "Device map 8 : mmWave Device Power on"},
+        FaultCase{"RF initialisation never ends", "3:no-rf-init", -1,
+                  {"Device map 15 : RF Initialization/Calibration failed with error code -8 \n\n",
+                   "ERROR: DeviceInit2 Failed\n", "ERROR: Starting devices failed\n"},
+                  "Data Path"},
+        FaultCase{"the master's frames never start", "0:no-frame-start", 0,
+                  {"Device map 8 : Frame Start Async event", "Device map 2 : Frame Start Async event",
+                   "Device map 1 : Sensor Start failed with error code -8 \n\n",
+                   "Device map 8 : Sensor Stop successful", "Device map 4 : Sensor Stop successful",
+                   "Device map 2 : Sensor Stop successful", "Saving JSON report file",
+                   "Device map 1 : Power Off API success", "Radar streaming execution Successful"},
+                  "Starting streaming - DONE"}),
+    caseName<FaultCase>);
+
+}  // namespace
