@@ -95,8 +95,10 @@ TEST_F(ConfigStepsTest, AdvancedChirpTakesOneChirpEntryOverAllLoopsAndTheMiscCon
 TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues)
 {
     bringUp({{"CascadeDeviceMap", "1"}, {"LinkAdvanceFrameTest", "1"}, {"numFrames", "7"}}, 0x01);
-    gReportParameters.num_chirps = 0;
     std::string out;
+    // The capture width comes from the profile sent before the frame.
+    ASSERT_EQ(run([] { return MMWL_profileConfig(1); }, out), 0) << out;
+    gReportParameters.num_chirps = 0;
     EXPECT_EQ(run([] { return MMWL_advFrameConfig(1); }, out), 0) << out;
     EXPECT_TRUE(contains(out, "Device map 1 : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[1]\nforceProfile[0]\n"
                               "numFrames[7]\ntriggerSelect[1]ms"))
