@@ -1,6 +1,7 @@
 // Memory calls of the runtime. Copies and memsets run at once (streams are
 // synchronous here); their device side must lie inside one allocation, which
 // turns an overrun into cudaErrorInvalidValue instead of silent corruption.
+#include <cstdint>
 #include <cstring>
 
 #include "allocations.h"
@@ -43,14 +44,14 @@ void splitFill(const Fill& fill) {
 }
 
 void copyBytes(void* dst, const void* src, std::size_t count) {
-    const char* from = static_cast<const char*>(src);
-    char* to = static_cast<char*>(dst);
+    const auto from = reinterpret_cast<std::uintptr_t>(src);
+    const auto to = reinterpret_cast<std::uintptr_t>(dst);
     const bool overlapping = from < to + count && to < from + count;
     if (count < splitBytes || overlapping || !gpu_host::fastPaths()) {
         std::memmove(dst, src, count);
         return;
     }
-    splitFill(Fill{to, from, 0, count});
+    splitFill(Fill{static_cast<char*>(dst), static_cast<const char*>(src), 0, count});
 }
 
 void setBytes(void* devPtr, int value, std::size_t count) {

@@ -1,8 +1,10 @@
 // Kernel launches on the CPU. The launch macros of gpu_api.h call these.
 //
 // launch: each grid thread is one call of the kernel, inlined into the loop
-// over a row of threads; the rows of all blocks are spread over one persistent
-// thread pool, so that a grid of few blocks still keeps every pool thread busy.
+// over a row of threads wherever the kernel's body is visible (its own unit, or
+// any unit with link-time optimisation); the rows of all blocks are spread over
+// one persistent thread pool, so that a grid of few blocks still keeps every
+// pool thread busy.
 // launchCooperative: for kernels with __syncthreads and __shared__; each block
 // runs on one pool thread with its threads as fibers that switch at barriers.
 //
