@@ -28,6 +28,29 @@ TEST(EventTest, ElapsedTimeIsWallTimeBetweenRecords) {
     cudaGetLastError();
 }
 
+// Timing from one thread while another records: the race only shows under ThreadSanitizer.
+TEST(EventTest, RecordAndElapsedTimeOnTwoThreads) {
+    cudaEvent_t start;
+    cudaEvent_t stop;
+    ASSERT_EQ(cudaSuccess, cudaEventCreate(&start));
+    ASSERT_EQ(cudaSuccess, cudaEventCreate(&stop));
+    ASSERT_EQ(cudaSuccess, cudaEventRecord(start, 0));
+    ASSERT_EQ(cudaSuccess, cudaEventRecord(stop, 0));
+    std::thread recorder([stop] {
+        for (int i = 0; i < 1000; ++i) {
+            cudaEventRecord(stop, 0);
+        }
+    });
+    float ms = -1.0f;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(cudaSuccess, cudaEventElapsedTime(&ms, start, stop));
+        EXPECT_GE(ms, 0.0f);
+    }
+    recorder.join();
+    EXPECT_EQ(cudaSuccess, cudaEventDestroy(start));
+    EXPECT_EQ(cudaSuccess, cudaEventDestroy(stop));
+}
+
 TEST(StreamTest, ManyStreamsLiveUntilDestroyed) {
     std::vector<cudaStream_t> streams(8184);
     for (cudaStream_t& s : streams) {

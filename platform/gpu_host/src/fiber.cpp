@@ -9,6 +9,33 @@
 
 #include "gpu_host/device_builtins.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define GPU_HOST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GPU_HOST_TSAN 1
+#endif
+#endif
+
+#ifdef GPU_HOST_TSAN
+#include <sanitizer/tsan_interface.h>
+// GCC 12's runtime holds at most 8128 threads and fibers together, fewer than
+// the pool's threads need for their blocks at once; there the fibers share
+// their thread's context, whose shadow stack stays balanced all the same.
+#if defined(__clang__)
+#define GPU_HOST_TSAN_FIBERS 1
+#endif
+// For code that changes the sanitizer's context, or never returns: it must not
+// enter or leave a frame on a shadow call stack itself.
+#if defined(__clang__)
+#define GPU_HOST_NO_SHADOW_FRAME __attribute__((disable_sanitizer_instrumentation))
+#else
+#define GPU_HOST_NO_SHADOW_FRAME __attribute__((no_sanitize_thread))
+#endif
+#else
+#define GPU_HOST_NO_SHADOW_FRAME
+#endif
+
 // gpu_host_fiber_switch(save, load): saves the callee-saved registers on the
 // current stack, stores the stack pointer in *save, continues on stack `load`.
 // gpu_host_fiber_start: first code of a new fiber; calls entry(argument) with
@@ -143,6 +170,39 @@ private:
     unsigned int count = 0;
 };
 
+// Under ThreadSanitizer every fiber runs in a sanitizer context of its own, so
+// that the frames it leaves at a barrier stay on its own shadow stack and its
+// accesses are told apart. A context costs about as much as a thread to
+// create, so like the stacks they are kept per OS thread, block after block.
+class SanitizerContexts {
+public:
+#ifdef GPU_HOST_TSAN_FIBERS
+    ~SanitizerContexts() {
+        for (void* context : fibers) {
+            __tsan_destroy_fiber(context);
+        }
+    }
+
+    void reserve(unsigned int needed) {
+        caller = __tsan_get_current_fiber();
+        while (fibers.size() < needed) {
+            fibers.push_back(__tsan_create_fiber(0));
+        }
+    }
+
+    void* fiber(unsigned int i) const { return fibers[i]; }
+    void* blockCaller() const { return caller; }
+
+private:
+    void* caller = nullptr;
+    std::vector<void*> fibers;
+#else
+    void reserve(unsigned int) {}
+    void* fiber(unsigned int) const { return nullptr; }
+    void* blockCaller() const { return nullptr; }
+#endif
+};
+
 // The block's live fibers form a ring in thread order. A fiber that reaches a
 // barrier or ends hands over directly to the next live one; wrapping around
 // the ring starts the next barrier phase. Switching fiber to fiber (not via a
@@ -161,7 +221,17 @@ struct FiberBlock {
 };
 
 thread_local StackArea stacks;
+thread_local SanitizerContexts sanitizerContexts;
 thread_local FiberBlock* activeBlock = nullptr;
+
+// Continues on stack `load` as the sanitizer's context `context`; the switch
+// also orders what came before it before what comes after.
+GPU_HOST_NO_SHADOW_FRAME void switchFiber(void** save, void* load, [[maybe_unused]] void* context) {
+#ifdef GPU_HOST_TSAN_FIBERS
+    __tsan_switch_to_fiber(context, 0);
+#endif
+    gpu_host_fiber_switch(save, load);
+}
 
 void* resumeAs(FiberBlock* block, unsigned int fiber) {
     block->current = fiber;
@@ -170,14 +240,17 @@ void* resumeAs(FiberBlock* block, unsigned int fiber) {
     return block->savedStacks[fiber];
 }
 
-extern "C" [[noreturn]] void gpu_host_fiber_main(FiberBlock* block) {
+extern "C" [[noreturn]] GPU_HOST_NO_SHADOW_FRAME void gpu_host_fiber_main(FiberBlock* block) {
     block->run(block->context);
     const unsigned int self = block->current;
     const unsigned int successor = block->next[self];
     block->next[block->previous[self]] = successor;
     block->previous[successor] = block->previous[self];
-    void* target = --block->live == 0 ? block->schedulerStack : resumeAs(block, successor);
-    gpu_host_fiber_switch(&block->savedStacks[self], target);
+    if (--block->live == 0) {
+        switchFiber(&block->savedStacks[self], block->schedulerStack, sanitizerContexts.blockCaller());
+    } else {
+        switchFiber(&block->savedStacks[self], resumeAs(block, successor), sanitizerContexts.fiber(successor));
+    }
     __builtin_unreachable();
 }
 
@@ -209,6 +282,7 @@ void* initialFrame(char* top, FiberBlock* block) {
 void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*)) {
     const unsigned int count = block.x * block.y * block.z;
     stacks.reserve(count);
+    sanitizerContexts.reserve(count);
     FiberBlock fibers{context, run, block, std::vector<void*>(count), std::vector<unsigned int>(count),
                       std::vector<unsigned int>(count)};
     for (unsigned int i = 0; i < count; ++i) {
@@ -219,7 +293,7 @@ void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*)) {
     fibers.live = count;
     FiberBlock* outer = activeBlock;
     activeBlock = &fibers;
-    gpu_host_fiber_switch(&fibers.schedulerStack, resumeAs(&fibers, 0));
+    switchFiber(&fibers.schedulerStack, resumeAs(&fibers, 0), sanitizerContexts.fiber(0));
     activeBlock = outer;
 }
 
@@ -231,7 +305,7 @@ bool reachBlockBarrier() {
     const unsigned int self = block->current;
     const unsigned int successor = block->next[self];
     if (successor != self) {
-        gpu_host_fiber_switch(&block->savedStacks[self], resumeAs(block, successor));
+        switchFiber(&block->savedStacks[self], resumeAs(block, successor), sanitizerContexts.fiber(successor));
     }
     return true;
 }

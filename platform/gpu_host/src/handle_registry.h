@@ -26,6 +26,29 @@ public:
         return objects_.count(const_cast<T*>(handle)) != 0;
     }
 
+    // Applies change to the object under the lock; false when the handle is not live.
+    template <typename Change>
+    bool update(T* handle, Change change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = objects_.find(handle);
+        if (found == objects_.end()) {
+            return false;
+        }
+        change(*found->second);
+        return true;
+    }
+
+    // A copy of the object taken under the lock; false when the handle is not live.
+    bool read(const T* handle, T& copy) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = objects_.find(const_cast<T*>(handle));
+        if (found == objects_.end()) {
+            return false;
+        }
+        copy = *found->second;
+        return true;
+    }
+
     // False when the handle is not live.
     bool destroy(T* handle) {
         std::lock_guard<std::mutex> lock(mutex_);

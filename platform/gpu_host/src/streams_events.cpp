@@ -124,12 +124,16 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     if (cudaError_t injected = injectedRuntimeError("cudaEventRecord")) {
         return injected;
     }
-    if (!isLiveEvent(event) || !isValidStream(stream)) {
+    if (!isValidStream(stream)) {
         return recordError(cudaErrorInvalidResourceHandle);
     }
-    event->recorded = true;
-    event->time = std::chrono::steady_clock::now();
-    return cudaSuccess;
+    // Under the registry's lock: another thread may read the event's time or destroy it meanwhile.
+    const auto now = std::chrono::steady_clock::now();
+    bool live = events.update(event, [now](CUevent_st& e) {
+        e.recorded = true;
+        e.time = now;
+    });
+    return live ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
 cudaError_t cudaEventSynchronize(cudaEvent_t event) {
@@ -153,11 +157,13 @@ cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) 
     if (ms == nullptr) {
         return recordError(cudaErrorInvalidValue);
     }
-    if (!isLiveEvent(start) || !isLiveEvent(end) || !start->recorded || !end->recorded ||
-        ((start->flags | end->flags) & cudaEventDisableTiming) != 0) {
+    CUevent_st first{};
+    CUevent_st last{};
+    if (!events.read(start, first) || !events.read(end, last) || !first.recorded || !last.recorded ||
+        ((first.flags | last.flags) & cudaEventDisableTiming) != 0) {
         return recordError(cudaErrorInvalidResourceHandle);
     }
-    *ms = std::chrono::duration<float, std::milli>(end->time - start->time).count();
+    *ms = std::chrono::duration<float, std::milli>(last.time - first.time).count();
     return cudaSuccess;
 }
 
