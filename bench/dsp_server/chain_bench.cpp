@@ -1,9 +1,10 @@
 // The whole dsp_server chain per frame on generated frames of about 100 and about 1000
 // detections and on a frame of a sensor moving through a static scene (where the velocity
-// correction runs to the end), its range-Doppler stages one by one on the same shapes, and bare
-// FFTW doing only the channel transform of the same 192 x 128 x 256 cube. All are timed in turn within every
-// round, so that a machine whose load changes weighs on all of them alike; the table gives
-// medians over the rounds and their ratio to bare FFTW.
+// correction runs to the end); the replay's frame read, the grabber's frame copy and the
+// range-Doppler stages one by one on the same shapes; and bare FFTW doing only the channel
+// transform of the same 192 x 128 x 256 cube. All are timed in turn within every round, so that a
+// machine whose load changes weighs on all of them alike; the table gives medians over the rounds
+// and their ratio to bare FFTW.
 //
 // It publishes, so it runs in a private network namespace of its own (root needed):
 //
@@ -174,6 +175,7 @@ struct Series {
     std::function<void()> run;
     std::vector<double> ms;
     unsigned long detections = 0;
+    bool replayStage = true;  // a stage of every replayed frame
 };
 
 double median(std::vector<double> values)
@@ -260,6 +262,10 @@ int main(int argc, char** argv)
         raw.open(path);
         check(processor->frameFromFile(raw) == 0, "frame");
     };
+    // The grabber copies each completed frame set from its pinned capture buffer to the GPU.
+    uint32_t* grabbed = nullptr;
+    check(cudaMallocHost(&grabbed, kFrameBytes) == cudaSuccess, "pinned frame allocation");
+    std::copy(frame100.begin(), frame100.end(), reinterpret_cast<char*>(grabbed));
     std::vector<Series> series = {
         {"bare FFTW, 192 x 128 x 256", [&] { bare.run(); }, {}},
         {"frame read (replay stream)",
@@ -270,6 +276,13 @@ int main(int argc, char** argv)
              check(raw.gcount() == static_cast<std::streamsize>(kFrameBytes), "frame read");
          },
          {}},
+        {"frame copy (grabber's copy to the GPU)",
+         [&] {
+             check(cudaMemcpy(stages.raw, grabbed, kFrameBytes, cudaMemcpyHostToDevice) == cudaSuccess, "frame copy");
+         },
+         {},
+         0,
+         false},
         {"FrameToChannels", [&] { stages.frameToChannels(); }, {}},
         {"channel FFT with its store callback", [&] { stages.channelFft(); }, {}},
         {"SquareLawDetector", [&] { stages.squareLaw(); }, {}},
@@ -308,13 +321,13 @@ int main(int argc, char** argv)
         std::printf("%-44s %10.2f %12.2f", series[i].name.c_str(), ms, ms / fftwMedian);
         if (series[i].name.rfind("whole frame", 0) == 0) {
             std::printf(" %8.1f  (%lu detections)", 1000.0 / ms, series[i].detections);
-        } else if (i != 0) {
+        } else if (i != 0 && series[i].replayStage) {
             stagesMs += ms;
         }
         std::printf("\n");
     }
-    // What the stages above leave of each frame: CFAR, the angle chain, the velocity correction,
-    // the clears and the publication.
+    // What the replay's stages above leave of each frame: CFAR, the angle chain, the velocity
+    // correction, the clears and the publication.
     for (std::size_t i = 0; i < series.size(); ++i) {
         if (series[i].name.rfind("whole frame", 0) == 0) {
             const double rest = median(series[i].ms) - stagesMs;
