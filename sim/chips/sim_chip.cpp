@@ -392,17 +392,26 @@ SimChip::Bytes SimChip::readRecord(Command command, std::uint16_t key, std::size
 
 std::int16_t SimChip::takeDownloadChunk(std::uint16_t remaining, const Bytes& record)
 {
-    // The loader takes a stream whose chunks count down to 0; anything else restarts it.
-    const bool continues = downloadRemaining_ > 0 && remaining == downloadRemaining_ - 1;
-    if (!continues) {
-        downloadedBytes_ = 0;
-    }
     FileDownloadChunk chunk{};
     std::memcpy(&chunk, record.data(), std::min(sizeof chunk, record.size()));
-    if (chunk.chunkLen == 0 || chunk.chunkLen > kFileDownloadChunkBytes ||
-        (downloadRemaining_ > 0 && !continues)) {
+    const bool sane = chunk.chunkLen > 0 && chunk.chunkLen <= kFileDownloadChunkBytes;
+    const bool continues = downloadRemaining_ > 0 && remaining == downloadRemaining_ - 1;
+    // Between streams the loader takes only a first chunk: a header whose length accounts for the
+    // chunk's own length and the chunks announced after it.
+    std::uint32_t streamLength = 0;
+    if (chunk.chunkLen >= 8) {
+        std::memcpy(&streamLength, chunk.data + 4, sizeof streamLength);
+        streamLength += 8;
+    }
+    const bool starts = downloadRemaining_ == 0 && chunk.chunkLen >= 8 &&
+                        chunk.chunkLen == std::min<std::uint32_t>(streamLength, kFileDownloadChunkBytes) &&
+                        (streamLength + kFileDownloadChunkBytes - 1) / kFileDownloadChunkBytes == remaining + 1u;
+    if (!sane || !(continues || starts)) {
         downloadRemaining_ = 0;
         return kSimErrorStatus;
+    }
+    if (starts) {
+        downloadedBytes_ = 0;
     }
     downloadedBytes_ += chunk.chunkLen;
     downloadRemaining_ = remaining;

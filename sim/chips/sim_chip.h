@@ -37,7 +37,7 @@ public:
     void spiRead(std::uint8_t word[2]) override;
     bool hostIrqPending() const override;
 
-    // Bytes of the download stream received in order so far.
+    // Bytes of the last download stream the loader took in order.
     std::size_t downloadedBytes() const;
 
 private:

@@ -120,6 +120,28 @@ TEST_F(BringUp, RfPowerUpPrintsTheVersionsAndADistinctDieIdPerChip)
     EXPECT_EQ(readStatus(StatusByte::BssPowerUp), 0);
 }
 
+class BringUpWithRejectedChunk : public BringUp {
+protected:
+    static CascadeFaults faults()
+    {
+        CascadeFaults f{};
+        f[0].errorReply = 1;
+        return f;
+    }
+    BringUpWithRejectedChunk() : BringUp(faults()) {}
+};
+
+TEST_F(BringUpWithRejectedChunk, AChipThatRejectsTheFirstChunkRejectsTheRestAndTheDownloadEndsWithItsStatus)
+{
+    testing::internal::CaptureStdout();
+    const std::int32_t result = MMWL_fileDwld(0x01, kFirmwareImageBytes);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The chip's status is not a library failure: the chunks go on, and the last one carries the status.
+    EXPECT_EQ(result, kelvaro::sim::kSimErrorStatus);
+    EXPECT_EQ(out.find("MMWL_fileDwld Fail"), std::string::npos) << out;
+    EXPECT_EQ(link.chip(0).downloadedBytes(), 0u);
+}
+
 class BringUpWithoutRfStart : public BringUp {
 protected:
     static CascadeFaults faults()
