@@ -7,6 +7,7 @@
 
 #include <mmwavelink/mmwl_errors.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,7 +20,8 @@ constexpr int kFrameStartReads = 2001;
 // Frames run on this long after a stop request before they are stopped.
 constexpr auto kStopRequestGrace = std::chrono::milliseconds(1000);
 
-bool gStreamingActive = false;
+// Read by whichever thread asks whether the chips stream.
+std::atomic<bool> gStreamingActive{false};
 
 std::mutex gStopLock;
 std::condition_variable gStopCondition;
@@ -114,23 +116,22 @@ bool cascadeStreamingActive()
 
 std::int32_t cascadeWaitForStop()
 {
-    std::unique_lock<std::mutex> lock(gStopLock);
     if (gFrameCount != 0) {
-        lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uint64_t{gFrameCount} * gFramePeriodMs));
-        lock.lock();
     } else {
         std::printf("\nctrl+z to stop capturing");
         std::printf("\nctrl+c to shutdown");
         std::printf("\nctrl+\\ to force kill");
         std::printf("\n");
         std::fflush(stdout);
-        gStopCondition.wait(lock, [] { return !gKeepWaiting; });
-        lock.unlock();
+        {
+            std::unique_lock<std::mutex> lock(gStopLock);
+            gStopCondition.wait(lock, [] { return !gKeepWaiting; });
+        }
         std::this_thread::sleep_for(kStopRequestGrace);
-        lock.lock();
     }
     // The request is spent: a later run waits afresh.
+    std::lock_guard<std::mutex> lock(gStopLock);
     gKeepWaiting = true;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "cascade_control.h"
 #include "case_name.h"
+#include "port_board.h"
 #include "pty_peer.h"
 #include "run_radar_streaming.h"
 #include "sim_cascade_fixture.h"
@@ -151,6 +152,30 @@ TEST_F(RunSequenceTest, AStopRequestBeforeTheChipsStartIsKept)
     EXPECT_EQ(r.result, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "Device map 1 : Sensor Stop successful"));
     EXPECT_LT(r.elapsed, std::chrono::seconds(5));
+}
+
+TEST_F(RunSequenceTest, CalibrationStoredByOneRunIsRestoredByTheNextWithAdvancedChirpAndFrame)
+{
+    const Settings store = {{"CalibEnable", "1"}, {"CalibStoreRestore", "1"}, {"LinkAdvChirpTest", "1"},
+                            {"LinkAdvanceFrameTest", "1"}, {"numFrames", "2"}};
+    SequenceRun r = run(store);
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(occurrences(r.out, "Save Calibration Data to a file success"), 4);
+    EXPECT_EQ(occurrences(r.out, "MMWL_saveAdvChirpLUTDataToFile success"), 4);
+    expectInOrder(r.out, {"Device map 1 : Adv Frame Configuration success", "Device map 14 : Adv Frame Configuration success"});
+    for (const char* file : {"CalibrationData_3.txt", "PhShiftCalibrationData_3.txt", "AdvChirpLUTData_3.txt"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file(file))) << file;
+    }
+
+    // The next run of frontend_server finds the port as a new process does.
+    ASSERT_EQ(rlsUseBoard(cascade.board()), 0);
+    Settings restore = store;
+    restore[1].second = "0";
+    r = run(restore);
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(occurrences(r.out, "Calibration Data Restore Configuration success"), 8);
+    EXPECT_FALSE(contains(r.out, "Save Calibration"));
+    EXPECT_FALSE(contains(r.out, "ERROR"));
 }
 
 struct FaultCase {
