@@ -33,6 +33,7 @@ public:
     BenchApplication()
     {
         config().setString("peakval", "peakval.txt");
+        config().setBool("read_file", true);  // no capture devices
         config().setBool("silent", true);
     }
 };

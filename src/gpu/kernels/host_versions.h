@@ -30,4 +30,8 @@ KELVARO_HOST_VERSION(ElevationSum, float2* el_spectrum, float* el_sum, int num_e
 KELVARO_HOST_VERSION(FindComplexPeak, float2* az_spectrum, float* peak_values, int* peak_indices);
 KELVARO_HOST_VERSION(FindSimplePeak, float* el_sum, float* peak_values, int* peak_indices);
 
+// Pieces: rows of the distance matrix.
+KELVARO_HOST_VERSION(pdist2, detection* detections, int* selected, unsigned int count, float* inverse_covariance,
+                     float* distances);
+
 #undef KELVARO_HOST_VERSION
