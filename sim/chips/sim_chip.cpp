@@ -1,6 +1,7 @@
 #include "sim_chip.h"
 
 #include "chip_crc.h"
+#include "dyn_chirp_rows.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -64,6 +65,7 @@ void SimChip::boot()
     records_.clear();
     profiles_.clear();
     chirps_.assign(kMaxChirps, ChirpConfig{});
+    dynChirps_.clear();
     downloadedBytes_ = 0;
     downloadRemaining_ = 0;
     frameCount_ = 0;
@@ -305,6 +307,18 @@ void SimChip::applyRecord(Command command, std::uint16_t key, const Bytes& recor
                 chirps_[c].chirpEndIdx = static_cast<std::uint16_t>(c);
             }
         }
+        break;
+    case Command::DynamicChirpConfig: {
+        DynChirpConfig dynamic{};
+        std::memcpy(&dynamic, record.data(), std::min(sizeof dynamic, record.size()));
+        dynChirps_.push_back(dynamic);
+        break;
+    }
+    case Command::DynamicChirpEnable:
+        for (const DynChirpConfig& dynamic : dynChirps_) {
+            applyDynChirpRecord(dynamic, chirps_);
+        }
+        dynChirps_.clear();
         break;
     case Command::SetFrameConfig: {
         FrameConfig frame{};

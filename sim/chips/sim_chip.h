@@ -83,6 +83,8 @@ private:
     std::map<std::pair<std::uint16_t, std::uint16_t>, Bytes> records_;
     std::map<std::uint16_t, ProfileConfig> profiles_;
     std::vector<ChirpConfig> chirps_;
+    // Dynamic chirp records received since the last enable, which applies them.
+    std::vector<DynChirpConfig> dynChirps_;
     std::size_t downloadedBytes_ = 0;
     std::uint16_t downloadRemaining_ = 0;
     std::uint8_t crcType_ = 1;

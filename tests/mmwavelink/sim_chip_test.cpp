@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -130,6 +131,66 @@ TEST_F(SimChips, GettersEchoWhatWasSetIncludingRecordsSplitIntoChunks)
     }
     AdvChirpLutLoad load{100, kAdvChirpLutBytes};
     EXPECT_EQ(rlSetMultiAdvChirpLUTConfig(0x04, &load, lut), kMmwlOk);
+}
+
+TEST_F(SimChips, DynamicChirpRowsReachTheChirpTableOnlyWhenEnabled)
+{
+    bringUp();
+    // Chirps 0 to 63 all with start frequency variation 5, idle time variation 6.
+    ChirpConfig base{0, 63, 0, 0, 5, 0, 6, 0, 0};
+    ASSERT_EQ(rlSetChirpConfig(0x02, 1, &base), kMmwlOk);
+
+    DynChirpConfig shape{0x10, 0, 0, {}};
+    DynChirpConfig frequency{0x20, 1, 0, {}};
+    DynChirpConfig perRow{0x00, 2, 0, {}};
+    for (int r = 0; r < kDynChirpRows; ++r) {
+        const std::uint32_t k = 3u * static_cast<std::uint32_t>(r);
+        // Profile 1, slope variation k, transmitter mask 5; and one word with bits beyond the fields.
+        shape.chirpRow[r] = {(5u << 16) | (k << 8) | 1u, ((k + 1) << 8) | 1u, 0xFFF8FFF2u};
+        frequency.chirpRow[r] = {k, k + 1, 0xFF800000u | (k + 2)};
+        perRow.chirpRow[r] = {(2u << 16) | (7u << 8) | 3u, 1000u + r, (40u << 16) | 30u};
+    }
+    DynChirpConfig* records[3] = {&shape, &frequency, &perRow};
+    ASSERT_EQ(rlDynamicChirpConfig(0x02, 3, records), kMmwlOk);
+
+    ChirpConfig got[64] = {};
+    ASSERT_EQ(rlGetChirpConfig(0x02, 0, 63, got), kMmwlOk);
+    EXPECT_EQ(got[1].freqSlopeVar, 0) << "applied before the enable";
+
+    DynChirpEnable enable{};
+    ASSERT_EQ(rlDynamicChirpEnable(0x02, &enable), kMmwlOk);
+    ASSERT_EQ(rlGetChirpConfig(0x02, 0, 63, got), kMmwlOk);
+    struct Case {
+        int chirp;
+        std::uint16_t profileId, freqSlopeVar, txEnable;
+        std::uint32_t startFreqVar;
+        std::uint16_t idleTimeVar, adcStartTimeVar;
+    };
+    const Case cases[] = {
+        // Segment 0 of 48 shape words: only the shape fields change.
+        {0, 1, 0, 5, 5, 6, 0},
+        {1, 1, 1, 0, 5, 6, 0},
+        {2, 2, 0x3F, 0, 5, 6, 0},
+        {29, 2, 0x3F, 0, 5, 6, 0},
+        // Segment 1 of start frequencies, 23 bits each; segment 2 of 16 whole rows overrides chirps 32 to 47.
+        {48, 0, 0, 0, 0, 6, 0},
+        {50, 0, 0, 0, 2, 6, 0},
+        {32, 3, 7, 2, 1000, 30, 40},
+        {33, 3, 7, 2, 1001, 30, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("chirp " + std::to_string(c.chirp));
+        const ChirpConfig& g = got[c.chirp];
+        EXPECT_EQ(g.profileId, c.profileId);
+        EXPECT_EQ(g.freqSlopeVar, c.freqSlopeVar);
+        EXPECT_EQ(g.txEnable, c.txEnable);
+        EXPECT_EQ(g.startFreqVar, c.startFreqVar);
+        EXPECT_EQ(g.idleTimeVar, c.idleTimeVar);
+        EXPECT_EQ(g.adcStartTimeVar, c.adcStartTimeVar);
+    }
+    ChirpConfig otherChip{};
+    ASSERT_EQ(rlGetChirpConfig(0x04, 1, 1, &otherChip), kMmwlOk);
+    EXPECT_EQ(otherChip.freqSlopeVar, 0);
 }
 
 TEST_F(SimChips, VersionsCarryTheLibraryVersionAndEveryChipHasItsOwnDieId)
