@@ -2,6 +2,7 @@
 
 #include "firmware_image.h"
 #include "frontend_paths.h"
+#include "operator_signals.h"
 #include "simulated_platform.h"
 
 #include <run_radar_streaming.h>
@@ -170,7 +171,9 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
     if (helpRequested) {
         return EXIT_OK;
     }
-    std::cout << "Compatible with TI AWR2243P - ES 1.1 chips" << std::endl;
+    std::cout.flush();
+    // Before the simulated platform's threads, which then leave the signals to the signal thread.
+    OperatorSignals signals;
     FrontendPaths paths = frontendPathsFromConfig(config());
     std::unique_ptr<SimulatedPlatform> simulated;
     if (platform == Platform::Sim) {

@@ -2,7 +2,8 @@
 
 // The cascade of four chips as one radar: which chips take part, their
 // bring-up master first, their frames, and their power-down. Plain functions
-// over process-wide state, all on the main thread except the stop request.
+// over process-wide state, all on the main thread except the stop request and
+// the operator's stop and restart of streaming.
 // Results: 0 success, otherwise -1 or the failing step's code.
 
 #include <report_parameters.h>
@@ -32,6 +33,13 @@ std::int32_t cascadeFrameConfigAll();
 // the wrong state.
 std::int32_t cascadeStartStreaming();
 std::int32_t cascadeStopStreaming();
+// The operator's stop and restart of streaming, from the signal thread: they
+// act only while the run sequence allows them, from its start of streaming to
+// the end of its wait, so that they never meet a configuration step or the
+// power-down. Outside that time they do nothing and give 0.
+void cascadeSetOperatorControl(bool allowed);
+std::int32_t cascadeOperatorStartStreaming();
+std::int32_t cascadeOperatorStopStreaming();
 // Sleeps for the configured frames, or, when they are endless, until a stop request.
 std::int32_t cascadeWaitForStop();
 std::int32_t cascadeRequestStop();

@@ -1,7 +1,7 @@
 #include "cascade_state.h"
 
-#include <chip_status.h>
-#include <mmwl_function_table.h>
+#include <dynamic_update_steps.h>
+#include <sensor_start_step.h>
 #include <sensor_stop_step.h>
 #include <waveform_state.h>
 
@@ -16,12 +16,15 @@
 
 namespace {
 
-constexpr int kFrameStartReads = 2001;
 // Frames run on this long after a stop request before they are stopped.
 constexpr auto kStopRequestGrace = std::chrono::milliseconds(1000);
 
-// Read by whichever thread asks whether the chips stream.
+// Every start and stop of the frames holds it: the run sequence's and the operator's.
+std::mutex gStreamingLock;
+// Changed under gStreamingLock; read by whichever thread asks whether the chips stream.
 std::atomic<bool> gStreamingActive{false};
+// Under gStreamingLock: the run sequence has started streaming and still waits.
+bool gOperatorControl = false;
 
 std::mutex gStopLock;
 std::condition_variable gStopCondition;
@@ -41,30 +44,7 @@ int streamingOrder(DeviceMap (&maps)[kMaxChips])
     return count;
 }
 
-std::int32_t startFrames(DeviceMap map)
-{
-    clearStatusBits(StatusByte::FrameStarted, map);
-    std::int32_t result = 0;
-    for (int n = 0; n < kMaxChips; ++n) {
-        if ((map >> n) & 1u) {
-            FrameStartStop start{};
-            start.startStop = 1;
-            result |= gMmwlFunctionTable.record[static_cast<int>(MmwlCall::FrameStartStop)](
-                static_cast<DeviceMap>(1u << n), &start);
-        }
-    }
-    if (!waitForStatusBits(StatusByte::FrameStarted, map, kFrameStartReads)) {
-        result = kMmwlErrRespTimeout;
-    }
-    if (result != 0) {
-        std::printf("Device map %u : Sensor Start failed with error code %d \n\n", map, result);
-    }
-    return result;
-}
-
-}  // namespace
-
-std::int32_t cascadeStartStreaming()
+std::int32_t startStreamingLocked()
 {
     if (gStreamingActive) {
         return 0;
@@ -73,7 +53,7 @@ std::int32_t cascadeStartStreaming()
     DeviceMap maps[kMaxChips];
     const int count = streamingOrder(maps);
     for (int k = 0; k < count; ++k) {
-        if (startFrames(maps[k]) != 0) {
+        if (MMWL_sensorStart(maps[k]) != 0) {
             // Chips left running without the others would stream a broken cascade.
             for (int started = 0; started < k; ++started) {
                 MMWL_sensorStop(maps[started]);
@@ -81,12 +61,16 @@ std::int32_t cascadeStartStreaming()
             return -1;
         }
     }
+    // Each update reports its own outcome; the frames run either way.
+    for (int k = 0; k < count; ++k) {
+        MMWL_dynamicConfigUpdate(maps[k]);
+    }
     std::puts("\nStarting streaming - DONE");
     gStreamingActive = true;
     return 0;
 }
 
-std::int32_t cascadeStopStreaming()
+std::int32_t stopStreamingLocked()
 {
     if (!gStreamingActive) {
         return 0;
@@ -107,6 +91,38 @@ std::int32_t cascadeStopStreaming()
     }
     gStreamingActive = false;
     return 0;
+}
+
+}  // namespace
+
+std::int32_t cascadeStartStreaming()
+{
+    std::lock_guard<std::mutex> lock(gStreamingLock);
+    return startStreamingLocked();
+}
+
+std::int32_t cascadeStopStreaming()
+{
+    std::lock_guard<std::mutex> lock(gStreamingLock);
+    return stopStreamingLocked();
+}
+
+void cascadeSetOperatorControl(bool allowed)
+{
+    std::lock_guard<std::mutex> lock(gStreamingLock);
+    gOperatorControl = allowed;
+}
+
+std::int32_t cascadeOperatorStartStreaming()
+{
+    std::lock_guard<std::mutex> lock(gStreamingLock);
+    return gOperatorControl ? startStreamingLocked() : 0;
+}
+
+std::int32_t cascadeOperatorStopStreaming()
+{
+    std::lock_guard<std::mutex> lock(gStreamingLock);
+    return gOperatorControl ? stopStreamingLocked() : 0;
 }
 
 bool cascadeStreamingActive()

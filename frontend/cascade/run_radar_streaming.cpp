@@ -47,6 +47,7 @@ int runRadarStreaming(const std::string& configPath, const std::string& outputFo
     }
     sendLedMessage(ledCommand0Channel1Full, paths.ledSerialDevice);
     cascadeStartStreaming();
+    cascadeSetOperatorControl(true);
 
     std::printf("Saving JSON report file to %s\n", outputFolder.c_str());
     JSONReportFileGenerator report(paths.serialNumberFile, paths.radarMountFile,
@@ -54,6 +55,7 @@ int runRadarStreaming(const std::string& configPath, const std::string& outputFo
     report.writeStreamingReport(cascadeGetReportParameters(), outputFolder);
 
     cascadeWaitForStop();
+    cascadeSetOperatorControl(false);
     sendLedMessage(ledCommand3Channel1Full, paths.ledSerialDevice);
     cascadeStopStreaming();
     cascadePowerOffDevices();

@@ -1,0 +1,31 @@
+#pragma once
+
+// The operator's signals: SIGINT ends the run's wait (a second one ends the
+// process), SIGQUIT exits with 0 at once without touching the chips, SIGTSTP
+// stops streaming and then suspends the process, SIGCONT restarts streaming
+// and prints the hints.
+//
+// No handler does the work: the four signals are blocked in the thread that
+// builds this object, and so in every thread started after it, and one thread
+// of its own takes them with sigwaitinfo and calls the cascade, whose one
+// streaming lock keeps its stops and restarts apart from the run sequence's.
+
+#include <atomic>
+#include <thread>
+
+class OperatorSignals {
+public:
+    // Build it before any other thread starts, so that no thread keeps the
+    // signals' default actions.
+    OperatorSignals();
+    // Ends the signal thread and gives the signals their default actions back.
+    ~OperatorSignals();
+    OperatorSignals(const OperatorSignals&) = delete;
+    OperatorSignals& operator=(const OperatorSignals&) = delete;
+
+private:
+    void serve();
+
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
