@@ -2,6 +2,7 @@
 
 #include "chip_status.h"
 #include "mmwl_function_table.h"
+#include "waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -11,34 +12,60 @@
 
 namespace {
 
-constexpr int kFrameEndReads = 2001;
+#if KELVARO_STOP_WAITS_FOR_FRAME_START
+constexpr int kFrameStartedReads = 2001;
+
+bool waitForStop(DeviceMap map)
+{
+    return waitForStatusBits(StatusByte::FrameStarted, map, kFrameStartedReads);
+}
+#else
+// Reads beyond the two frame periods, for the frame-end event's way through
+// the interrupt polling and the message read.
+constexpr std::uint32_t kFrameEndSlackReads = 100;
 
 // The frame-end event clears a chip's frame-started bit: a stopped chip is one
-// whose bit is clear, so that is what the stop waits for.
-bool waitForFramesEnded(DeviceMap map)
+// whose bit is clear.
+bool waitForStop(DeviceMap map)
 {
-    for (int read = 1;; ++read) {
+    const std::uint64_t reads = 2u * std::uint64_t{gFramePeriodMs} + kFrameEndSlackReads;
+    for (std::uint64_t read = 1;; ++read) {
         if ((readStatus(StatusByte::FrameStarted) & map) == 0) {
             return true;
         }
-        if (read >= kFrameEndReads) {
+        if (read >= reads) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+#endif
+
+std::int32_t sendStop(DeviceMap map)
+{
+    FrameStartStop stop{};
+    return fanOutRecord(MmwlCall::FrameStartStop, map, &stop);
+}
 
 }  // namespace
 
+std::int32_t MMWL_frameStop(DeviceMap map)
+{
+    const std::int32_t result = sendStop(map);
+    if (result != kMmwlOk) {
+        return result;
+    }
+    return waitForStop(map) ? kMmwlOk : kMmwlErrRespTimeout;
+}
+
 std::int32_t MMWL_sensorStop(DeviceMap map)
 {
-    FrameStartStop stop{};
-    std::int32_t result = fanOutRecord(MmwlCall::FrameStartStop, map, &stop);
+    std::int32_t result = sendStop(map);
     if (result == kMmwlStatusFrameAlreadyStopped) {
         std::printf("Device map %u : Frame is already stopped when sensorStop CMD was issued\n\n", map);
         return kMmwlStatusFrameAlreadyStopped;
     }
-    if (result == kMmwlOk && !waitForFramesEnded(map)) {
+    if (result == kMmwlOk && !waitForStop(map)) {
         result = kMmwlErrRespTimeout;
     }
     if (result != kMmwlOk) {

@@ -448,7 +448,9 @@ std::int16_t SimChip::stopFrames()
         return static_cast<std::int16_t>(kMmwlStatusFrameAlreadyStopped);
     }
     framesRunning_ = false;
-    queueEvent(mmwl::kBssEventMessage, mmwl::kFrameEndEvent, {});
+    if (!faults_.noFrameEnd) {
+        queueEvent(mmwl::kBssEventMessage, mmwl::kFrameEndEvent, {});
+    }
     return 0;
 }
 

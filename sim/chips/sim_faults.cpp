@@ -16,6 +16,8 @@ bool applyFault(const std::string& name, ChipFaults& f)
         f.noRfInit = true;
     } else if (name == "no-frame-start") {
         f.noFrameStart = true;
+    } else if (name == "no-frame-end") {
+        f.noFrameEnd = true;
     } else if (name == "bss-fault") {
         f.bssFault = true;
     } else if (name == "lose-reply") {
@@ -52,7 +54,7 @@ bool parseSimFaults(const std::string& text, CascadeFaults& faults, std::string&
         }
         if (!applyFault(name, parsed[static_cast<std::size_t>(chip[0] - '0')])) {
             error = "sim_faults: unknown fault '" + name + "' in '" + item +
-                    "' (no-boot, no-rf-start, no-rf-init, no-frame-start, lose-reply, bad-crc, error-reply, "
+                    "' (no-boot, no-rf-start, no-rf-init, no-frame-start, no-frame-end, lose-reply, bad-crc, error-reply, "
                     "short-payload, bss-fault)";
             return false;
         }

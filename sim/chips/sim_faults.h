@@ -14,6 +14,7 @@ struct ChipFaults {
     bool noRfStart = false;
     bool noRfInit = false;
     bool noFrameStart = false;
+    bool noFrameEnd = false;
     // A BSS CPU fault event right after boot.
     bool bssFault = false;
     // One-shot faults, each naming how many of the next replies or events it spoils.

@@ -1,4 +1,4 @@
-// Start of the frames and the dynamic profile and chirp updates on the
+// Start and stop of the frames and the dynamic profile and chirp updates on the
 // simulated cascade: what the chips hold afterwards and what the operator reads.
 
 #include "config_steps_fixture.h"
@@ -9,6 +9,7 @@
 #include "profile_chirp_frame_steps.h"
 #include "rf_init_calibration_steps.h"
 #include "sensor_start_step.h"
+#include "sensor_stop_step.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -17,7 +18,7 @@ namespace {
 // Frames of 20 ms, so that the updates' waits of a few frame periods stay short.
 const Settings kShortFrames = {{"periodicity", "4000000"}};
 
-class DynamicUpdateTest : public ConfigStepsTest {
+class StreamingStepsTest : public ConfigStepsTest {
 protected:
     using ConfigStepsTest::ConfigStepsTest;
 
@@ -45,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(DynamicUpdateTest, BothUpdatesAreTakenByEveryChipAndARestartSendsTheSameChirps)
+TEST_F(StreamingStepsTest, BothUpdatesAreTakenByEveryChipAndARestartSendsTheSameChirps)
 {
     startStreaming({{"LinkDynProfileTest", "1"}, {"LinkDynChirpTest", "1"}});
     std::string out;
@@ -95,7 +96,7 @@ TEST_F(DynamicUpdateTest, BothUpdatesAreTakenByEveryChipAndARestartSendsTheSameC
     EXPECT_EQ(readStatus(StatusByte::FrameStarted), 0x0F);
 }
 
-TEST_F(DynamicUpdateTest, WithNeitherSettingNothingIsSentOrPrinted)
+TEST_F(StreamingStepsTest, WithNeitherSettingNothingIsSentOrPrinted)
 {
     startStreaming({}, 0x01);
     std::string out;
@@ -107,7 +108,7 @@ TEST_F(DynamicUpdateTest, WithNeitherSettingNothingIsSentOrPrinted)
     EXPECT_NE(profile.rampEndTime, 7000u);
 }
 
-TEST_F(DynamicUpdateTest, AChipThatIsNotUpFailsTheUpdateWithItsCode)
+TEST_F(StreamingStepsTest, AChipThatIsNotUpFailsTheUpdateWithItsCode)
 {
     startStreaming({{"LinkDynProfileTest", "1"}}, 0x01);
     std::string out;
@@ -177,9 +178,9 @@ TEST(DynChirpReadBack, TheLastOfTheFifteenEntriesIsCompared)
     testing::internal::GetCapturedStdout();
 }
 
-class SilentFrameStart : public DynamicUpdateTest {
+class SilentFrameStart : public StreamingStepsTest {
 protected:
-    SilentFrameStart() : DynamicUpdateTest("2:no-frame-start") {}
+    SilentFrameStart() : StreamingStepsTest("2:no-frame-start") {}
 };
 
 TEST_F(SilentFrameStart, AChipWhoseFramesNeverStartTimesOutWithMinus8)
@@ -197,6 +198,31 @@ TEST_F(SilentFrameStart, AChipWhoseFramesNeverStartTimesOutWithMinus8)
     EXPECT_EQ(run([] { return MMWL_frameStart(4); }, out), kMmwlErrRespTimeout);
     EXPECT_FALSE(contains(out, "failed")) << out;
     EXPECT_EQ(readStatus(StatusByte::FrameStarted), 8);
+}
+
+TEST_F(StreamingStepsTest, AFrameStopEndsRunningFramesAndPassesAStoppedChipsCodeOn)
+{
+    startStreaming({}, 0x03);
+    std::string out;
+    EXPECT_EQ(run([] { return MMWL_frameStop(2); }, out), 0) << out;
+    EXPECT_EQ(readStatus(StatusByte::FrameStarted), 1);
+    EXPECT_EQ(run([] { return MMWL_frameStop(3); }, out), kMmwlStatusFrameAlreadyStopped) << out;
+    EXPECT_FALSE(contains(out, "Sensor Stop")) << out;
+}
+
+class SilentFrameEnd : public StreamingStepsTest {
+protected:
+    SilentFrameEnd() : StreamingStepsTest("1:no-frame-end") {}
+};
+
+TEST_F(SilentFrameEnd, AChipWhoseFrameEndNeverComesFailsTheStopWithMinus8)
+{
+    startStreaming({}, 0x03);
+    std::string out;
+    EXPECT_EQ(run([] { return MMWL_sensorStop(2); }, out), -1);
+    EXPECT_TRUE(contains(out, "Device map 2 : Sensor Stop failed with error code -8 \n\n")) << out;
+    EXPECT_EQ(run([] { return MMWL_sensorStop(1); }, out), 0) << out;
+    EXPECT_TRUE(contains(out, "Device map 1 : Sensor Stop successful\n\n")) << out;
 }
 
 }  // namespace
