@@ -188,7 +188,9 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
     frame_metadata.vs_x = 0.0f;
     frame_metadata.vs_y = 0.0f;
 
-    if (m <= static_cast<uint32_t>(s.min_points_to_cluster)) {
+    // m is at most detection_limit: compared as int, like the keys.
+    const int kept_points = static_cast<int>(m);
+    if (kept_points <= s.min_points_to_cluster) {
         logger->debug("Skipping RVC: not enough points to attempt clustering");
         return -1;
     }
@@ -200,8 +202,8 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
     }
     // Mostly approaching points: the sensor moves towards azimuth 0.
     const float direction = kept.non_positive > kept.positive ? 1.0f : -1.0f;
-    const int min_points = m < static_cast<uint32_t>(s.dbscan_points_thresh) ? s.min_points_dbscan_sparse
-                                                                             : s.min_points_dbscan_dense;
+    const int min_points =
+        kept_points < s.dbscan_points_thresh ? s.min_points_dbscan_sparse : s.min_points_dbscan_dense;
 
     startTiming();
     covariance(h_detections, filtered, m, d_cov);

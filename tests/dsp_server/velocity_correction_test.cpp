@@ -285,6 +285,17 @@ TEST_F(VelocityCorrection, AFrameWithoutClustersNeverSolvesAnEarlierFramesCluste
 INSTANTIATE_TEST_SUITE_P(Skips, VelocityCorrectionSkips, testing::ValuesIn(skipCases()),
                          [](const testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
 
+TEST_F(VelocityCorrection, DenseMinimumOfNeighboursFromTheThresholdOfKeptPoints)
+{
+    // 181 kept points; a sparse minimum no point can reach leaves only the dense one to cluster with.
+    const std::vector<Spot> spots = staticScene(10, 0);
+    for (const auto& [threshold, result] : {std::make_pair("181", 0), std::make_pair("182", -1)}) {
+        SCOPED_TRACE(threshold);
+        start({{"rvc_dbscan_points_thresh", threshold}, {"rvc_min_points_dbscan_sparse", "1000"}});
+        EXPECT_EQ(run(spots), result);
+    }
+}
+
 TEST_F(VelocityCorrection, SnrFilterActsFromTheMinimumNumberOfDetections)
 {
     start();
