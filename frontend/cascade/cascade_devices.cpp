@@ -168,20 +168,7 @@ std::int32_t cascadeInitialize()
 
 std::int32_t cascadeResetDevices(DeviceMap map)
 {
-    std::int32_t result = 0;
-    for (int n = 0; n < kMaxChips; ++n) {
-        if (((map >> n) & 1u) == 0) {
-            continue;
-        }
-        DeviceContext* context = rlsGetDeviceContext(static_cast<std::uint8_t>(n));
-        if (context == nullptr) {
-            result |= -11;
-            continue;
-        }
-        result |= rlsFullReset(context, 0);
-        result |= rlsFullReset(context, 1);
-    }
-    return result;
+    return MMWL_fullResetDevices(map);
 }
 
 std::int32_t cascadeResetAllDevices()

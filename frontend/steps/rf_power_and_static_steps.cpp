@@ -25,24 +25,6 @@ constexpr int kGpAdcReportReads = 2001;
 constexpr std::uint16_t kAlwaysOnTx = 4;
 constexpr std::uint32_t kRfMiscControl = 3;
 
-std::int32_t resetDevices(DeviceMap map)
-{
-    std::int32_t result = 0;
-    for (int n = 0; n < kMaxChips; ++n) {
-        if (!hasChip(map, n)) {
-            continue;
-        }
-        DeviceContext* context = rlsGetDeviceContext(static_cast<std::uint8_t>(n));
-        if (context == nullptr) {
-            result |= -11;
-            continue;
-        }
-        result |= rlsFullReset(context, 0);
-        result |= rlsFullReset(context, 1);
-    }
-    return result;
-}
-
 std::int32_t addSlaves(DeviceMap map)
 {
     std::int32_t result = fanOutMap(MmwlCall::DeviceAddDevices, map);
@@ -122,6 +104,24 @@ bool sendReported(MmwlCall call, DeviceMap map, Record record, const char* succe
 
 }  // namespace
 
+std::int32_t MMWL_fullResetDevices(DeviceMap map)
+{
+    std::int32_t result = 0;
+    for (int n = 0; n < kMaxChips; ++n) {
+        if (!hasChip(map, n)) {
+            continue;
+        }
+        DeviceContext* context = rlsGetDeviceContext(static_cast<std::uint8_t>(n));
+        if (context == nullptr) {
+            result |= -11;
+            continue;
+        }
+        result |= rlsFullReset(context, 0);
+        result |= rlsFullReset(context, 1);
+    }
+    return result;
+}
+
 std::int32_t MMWL_devicePowerUp(DeviceMap map)
 {
     const std::int32_t sop = rlsSOPControl(kSopModeFunctional);
@@ -132,7 +132,7 @@ std::int32_t MMWL_devicePowerUp(DeviceMap map)
     }
     std::printf("== Device map %u : SOP %d mode successful\n\n", map, kSopModeFunctional);
 
-    const std::int32_t reset = resetDevices(map);
+    const std::int32_t reset = MMWL_fullResetDevices(map);
     if (reset != 0) {
         std::printf("== Device map %u : Device reset failed with error %d \n\n", map, reset);
         return -1;

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// Holds every chip of the map in reset and releases it; the OR of the
+// results, with -11 for a chip that has no context.
+std::int32_t MMWL_fullResetDevices(DeviceMap map);
+
 std::int32_t MMWL_devicePowerUp(DeviceMap map);
 std::int32_t MMWL_deviceInit(DeviceMap map);
 std::int32_t MMWL_basicStaticConfig(DeviceMap map);
