@@ -90,7 +90,14 @@ void JSONReportFileGenerator::writeStreamingReport(ReportParameters p, const std
         {"chrony_estimated_error_us",
          jsonIntegerText(p.chrony_estimated_error_us, sizeof p.chrony_estimated_error_us)},
     });
-    std::fclose(file);
+    // A full file system fails the buffered writes or the flush at close: such a report must not
+    // take its final name.
+    const bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        std::printf("Can't create a report file.\n");
+        std::remove(temporaryName.c_str());
+        return;
+    }
 
     const std::string finalName = outputFolder + "/radar_config_" + fileNameSafe(serial) + "_" +
                                   utcTimeStamp(clock_(), false) + ".json";

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +152,25 @@ TEST_F(JsonReportTest, AMissingOutputFolderWritesNothing)
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create a report file.\n");
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// A file size limit fails the writes the way a full file system does.
+TEST_F(JsonReportTest, AFailedWriteLeavesNoReportUnderAnyName)
+{
+    sensorFiles("SN1", "1 0");
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStdout();
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    generator().writeStreamingReport(sampleParameters(), output().string());
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create a report file.\n");
+    EXPECT_TRUE(filesIn(output()).empty());
 }
 
 TEST_F(JsonReportTest, TwoRunsLeaveTwoReportsAndATrailingSlashIsFine)
