@@ -41,6 +41,19 @@ bool splitPair(const char* line, char* key, char* value)
     return true;
 }
 
+// Reads past the end of a line that did not fit the buffer: a line's key is
+// at its start, so its tail must not be read as a line of its own.
+void skipRestOfLine(const char* line, std::FILE* file)
+{
+    if (std::strchr(line, '\n') != nullptr) {
+        return;
+    }
+    int c = 0;
+    do {
+        c = std::getc(file);
+    } while (c != '\n' && c != EOF);
+}
+
 }  // namespace
 
 int openConfigFile(const std::string& path)
@@ -96,6 +109,7 @@ void scanConfigFile(const std::function<bool(const ConfigPair&)>& onPair)
     char key[kFieldSize];
     char value[kFieldSize];
     while (std::fgets(line, sizeof line, gConfigFile) != nullptr) {
+        skipRestOfLine(line, gConfigFile);
         if (line[0] == '#' || line[0] == '\n') {
             continue;
         }

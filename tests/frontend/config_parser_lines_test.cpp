@@ -38,8 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty lines are skipped", "\n\nframeCount=3\n\n", 3},
         LineCase{"a blank line is a pair without value", "frameCount=3\n   \n", 3},
         LineCase{"Windows line ends", "frameCount=4\r\n", 4},
-        LineCase{"a 300-character line is read as 255 and 45 characters",
-                 kLongFiller + "frameCount=9" + std::string(33, ' ') + "\n", 9},
+        LineCase{"the tail of a 300-character line is no line of its own",
+                 "frameCount=1\n" + kLongFiller + "frameCount=9" + std::string(33, ' ') + "\n", 1},
+        LineCase{"a key at the end of a long comment stays commented out",
+                 "frameCount=2\n#" + std::string(254, '-') + "frameCount=9\n", 2},
+        LineCase{"the head of an over-long line is read",
+                 "frameCount=8" + std::string(300, ' ') + "\n", 8},
         LineCase{"an over-long key is cut and matches nothing",
                  "frameCount" + std::string(150, 'k') + "=5\n", 777},
         LineCase{"an over-long value is cut to its field",
@@ -47,13 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"an over-long number is cut to 99 digits",
                  "frameCount=" + std::string(150, '9') + "\n", 0xFFFF}),
     caseName<LineCase>);
-
-TEST(ConfigLineRules, TheLongLineCaseSplitsWhereItShould)
-{
-    const std::string line = kLongFiller + "frameCount=9" + std::string(33, ' ');
-    ASSERT_EQ(line.size(), 300u);
-    EXPECT_EQ(line.substr(255), "frameCount=9" + std::string(33, ' '));
-}
 
 TEST_F(ConfigFileTest, ReadersDoNothingWhenNoFileIsOpen)
 {
