@@ -1,7 +1,67 @@
+#include "case_name.h"
 #include "config_file_fixture.h"
 #include "mmwave_config_parser.h"
 
 namespace {
+
+// Each reader stops at its section's last key: a key of the section placed after it belongs to a later
+// section of the file and must leave the value read before it.
+struct StopCase {
+    const char* what;
+    const char* text;
+    long (*read)();
+    long expected;
+};
+
+class ReaderStopTest : public ConfigFileTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ReaderStopTest, AKeyAfterTheStoppingKeyIsNotRead)
+{
+    load(GetParam().text);
+    EXPECT_EQ(GetParam().read(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ReaderStopTest,
+    ::testing::Values(
+        StopCase{"global settings stop at IsFlashConnected",
+                 "CascadeDeviceMap=1\nIsFlashConnected=0\nCascadeDeviceMap=15\n",
+                 [] {
+                     GlobalSettings s{};
+                     readGlobalSettings(s);
+                     return static_cast<long>(s.CascadeDeviceMap);
+                 },
+                 1},
+        StopCase{"channels stop at cascading", "channelRx=1\ncascading=0\nchannelRx=15\n",
+                 [] {
+                     ChannelConfig c{};
+                     readChannelConfig(c, 2);
+                     return static_cast<long>(c.rxChannelEn);
+                 },
+                 1},
+        StopCase{"data format stops at chInterleave", "adcFmt=1\nchInterleave=1\nadcFmt=2\n",
+                 [] {
+                     DataFormatConfig c{};
+                     readDataFormatConfig(c);
+                     return static_cast<long>(c.adcFmt);
+                 },
+                 1},
+        StopCase{"programmable filter stops at progFiltFreqShift",
+                 "progFiltLen=14\nprogFiltFreqShift=100\nprogFiltLen=20\n",
+                 [] {
+                     ProgFilterConfig c{};
+                     readProgFilterConfig(c);
+                     return static_cast<long>(c.progFiltLen);
+                 },
+                 14},
+        StopCase{"frame stops at triggerSelect", "loopCount=64\ntriggerSelect=1\nloopCount=128\n",
+                 [] {
+                     FrameConfig c{};
+                     readFrameConfig(c);
+                     return static_cast<long>(c.numLoops);
+                 },
+                 64}),
+    caseName<StopCase>);
 
 TEST_F(ConfigFileTest, LastOccurrenceBeforeTheTerminatingKeyWins)
 {
