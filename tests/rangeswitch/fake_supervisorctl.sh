@@ -4,6 +4,8 @@
 # restart_status (0 without it) after sleeping restart_delay seconds (none without it).
 state="$FAKE_SUPERVISORCTL_DIR"
 echo "$*" >> "$state/calls"
+# With record_fds present, the descriptors this call inherited are appended to inherited_fds.
+[ -e "$state/record_fds" ] && ls -l /proc/$$/fd >> "$state/inherited_fds"
 group="${2%:\*}"
 case "$1" in
 status)

@@ -2,9 +2,12 @@
 
 #include "private_namespace.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +97,22 @@ void RangeswitchTest::install_config_files(const std::vector<std::uint16_t>& mod
 {
     for (std::uint16_t mode : modes)
         std::ofstream(config_dir / config_files[mode]) << "# mmWave configuration\n";
+}
+
+void RangeswitchTest::install_fifo_as_config_file(std::uint16_t mode)
+{
+    ASSERT_EQ(mkfifo((config_dir / config_files[mode]).c_str(), 0644), 0);
+}
+
+void RangeswitchTest::record_inherited_fds()
+{
+    std::ofstream(scratch_dir_ + "/supervisor/record_fds");
+}
+
+std::string RangeswitchTest::inherited_fds()
+{
+    std::ifstream in(scratch_dir_ + "/supervisor/inherited_fds");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void RangeswitchTest::set_running(const char* group)

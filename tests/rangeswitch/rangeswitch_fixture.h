@@ -38,6 +38,11 @@ protected:
     static void install_config_files(const std::vector<std::uint16_t>& modes);
     static void set_running(const char* group);
     static void set_restart_answer(int exit_status, const char* delay_seconds);
+    // A FIFO where the mode's configuration file belongs.
+    static void install_fifo_as_config_file(std::uint16_t mode);
+    // The supervisor calls list the descriptors they inherited (ls -l /proc/<pid>/fd).
+    static void record_inherited_fds();
+    static std::string inherited_fds();
 
     static std::unique_ptr<RangeswitchProcess> launch();
     // Launches the program and waits until it listens.

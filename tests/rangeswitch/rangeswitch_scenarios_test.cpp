@@ -69,7 +69,9 @@ TEST_F(RangeswitchTest, NoGroupRunningMeansEvenShortRangeSwitches)
     EXPECT_EQ(supervisor_calls(), joined(status_calls_until(nullptr), switch_calls(short_group)));
 }
 
-TEST_F(RangeswitchTest, FailedRestartIsReportedAndTheModeStillRecorded)
+// After a failed restart every group is stopped: a repeated request must switch again, not report
+// success and leave no radar running.
+TEST_F(RangeswitchTest, AfterAFailedRestartTheSameModeSwitchesAgain)
 {
     install_config_files({2});
     set_running(short_group);
@@ -82,12 +84,44 @@ TEST_F(RangeswitchTest, FailedRestartIsReportedAndTheModeStillRecorded)
 
     service->interrupt();
     EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
-    EXPECT_EQ(supervisor_calls(), joined(status_calls_until(short_group), switch_calls(long_group)));
-    EXPECT_EQ(service->error_lines(), Lines{"rangeswitch: Failed to update the mode: 256"});
+    EXPECT_EQ(supervisor_calls(),
+              joined(joined(status_calls_until(short_group), switch_calls(long_group)), switch_calls(long_group)));
+    EXPECT_EQ(service->error_lines(),
+              (Lines{"rangeswitch: Failed to update the mode: 256", "rangeswitch: Failed to update the mode: 256"}));
     EXPECT_EQ(service_lines(service->output_lines()),
               (Lines{"rangeswitch: Listening to change radar modes requests on port 7770...",
                      "rangeswitch: Updating the radar mode to 2 (radar_streaming_processing_long)...",
+                     "rangeswitch: Updating the radar mode to 2 (radar_streaming_processing_long)...",
                      "rangeswitch: Finished"}));
+}
+
+// A supervisor command that outlived the service would otherwise keep port 7770 from its next start.
+TEST_F(RangeswitchTest, SupervisorCommandsInheritNoSocket)
+{
+    install_config_files({1});
+    record_inherited_fds();
+    auto service = start();
+    ModeChangeClient client(service_port);
+    EXPECT_EQ(request_mode(client, 1, 1), acknowledgement(1, 1, 0));
+    service->interrupt();
+    EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
+    const std::string fds = inherited_fds();
+    ASSERT_NE(fds.find(" -> "), std::string::npos) << "no supervisor call listed its descriptors";
+    EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+}
+
+// Opening a FIFO would wait for a writer for ever; only a regular file makes a mode supported.
+TEST_F(RangeswitchTest, AFifoInPlaceOfTheModeFileIsNoModeFile)
+{
+    install_config_files({0});
+    install_fifo_as_config_file(1);
+    auto service = start();
+    ModeChangeClient client(service_port);
+    EXPECT_EQ(request_mode(client, 1, 1), acknowledgement(1, 1, 1));
+    service->interrupt();
+    EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
+    EXPECT_EQ(service->error_lines(), Lines{"rangeswitch: Unsupported mode change requested: 1"});
+    EXPECT_EQ(supervisor_calls(), status_calls_until(nullptr));
 }
 
 TEST_F(RangeswitchTest, SigintWhileIdleFinishes)

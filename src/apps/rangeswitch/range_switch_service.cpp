@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <utility>
@@ -31,8 +32,9 @@ RangeSwitchService::~RangeSwitchService()
 
 int RangeSwitchService::set_up()
 {
-    // A socket that could not be created makes the first option call fail with its message.
-    socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    // A socket that could not be created makes the first option call fail with its message. The
+    // supervisor commands must not inherit it: a child outliving the service would keep the port.
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
 
     timeval timeout{};
     timeout.tv_sec = 0;
@@ -106,7 +108,12 @@ bool RangeSwitchService::mode_supported(std::uint16_t mode) const
         std::cerr << "Unkown radar mode: " << static_cast<int>(mode) << std::endl;
         return false;
     }
-    std::ifstream config(settings_.config_dir + range_mode_table[mode].config_file);
+    // Only a regular file counts: opening a FIFO would wait for a writer, a directory is no file.
+    const std::string path = settings_.config_dir + range_mode_table[mode].config_file;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    std::ifstream config(path);
     return config.is_open();
 }
 
@@ -143,12 +150,13 @@ void RangeSwitchService::switch_mode(std::uint16_t mode)
         settings_.run_command(supervisor_stop_command(entry.group));
 
     const int status = settings_.run_command(supervisor_restart_command(group));
-    if (status != 0)
+    if (status != 0) {
         std::cerr << prefix << "Failed to update the mode: " << status << std::endl;
-    else
-        std::cout << prefix << "Mode updated!" << std::endl;
-
-    // Recorded even after a failed restart: a repeated request for this mode then does nothing more.
+        // Every group is stopped now, so no mode runs: the next request, for any mode, switches again.
+        current_mode_ = kelvaro_radar_mode_unknown;
+        return;
+    }
+    std::cout << prefix << "Mode updated!" << std::endl;
     current_mode_ = mode;
 }
 

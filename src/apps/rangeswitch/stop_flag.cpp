@@ -15,7 +15,12 @@ void on_sigint(int)
 
 }
 
+// Without SA_RESTART, so that SIGINT also ends a blocking call instead of waiting behind it.
 void install_sigint_handler()
 {
-    std::signal(SIGINT, on_sigint);
+    struct sigaction action {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
 }
