@@ -98,14 +98,15 @@ kelvaro_radar_point_cloud* kelvaro_get_point_cloud_being_received(kelvaro_radar_
     uint32_t frame = kelvaro_get_protocol_field_uint32_t(h->frame_index);
     uint16_t id = kelvaro_get_protocol_field_uint16_t(h->radar_position_id);
 
+    /* Another radar's low frame index is no overflow of this one's: check the position first. */
+    if (context->radar_position_id != kelvaro_radar_position_unknown && context->radar_position_id != id)
+        return NULL;
     if (frame <= 0xFFFEu && context->latest_frame_index > 0xFFFF0000u) {
         kelvaro_warning("kelvaro_get_point_cloud_being_received: frame indices overflow detected - resetting API state");
         reset_context(context);
     }
     if (context->radar_position_id == kelvaro_radar_position_unknown)
         kelvaro_radar_point_cloud_api_context_assign(context, id);
-    else if (context->radar_position_id != id)
-        return NULL;
 
     if (context->latest_frame_index < frame) context->latest_frame_index = frame;
 

@@ -194,6 +194,17 @@ TEST_F(Receiver, FrameIndexOverflowDropsBothSlotsWithoutDelivery) {
     EXPECT_EQ(delivered[0].received, 30);
 }
 
+TEST_F(Receiver, AnotherRadarsLowFrameIndexIsNoOverflow) {
+    const std::vector<uint16_t> sizes{10, 20};
+    EXPECT_EQ(handle(part(0xFFFFFFF0u, sizes, 0)), 0);
+    EXPECT_EQ(handle(part(3, sizes, 0, 9)), ERANGE);
+    EXPECT_TRUE(sinks.all().empty());
+    EXPECT_EQ(contexts[0].radar_position_id, 7);
+    EXPECT_EQ(handle(part(0xFFFFFFF0u, sizes, 1)), 0);
+    ASSERT_EQ(deliveredFrames(), (std::vector<uint32_t>{0xFFFFFFF0u}));
+    EXPECT_EQ(delivered[0].received, 30);
+}
+
 TEST_F(Receiver, TooManyPointsStoresNothing) {
     DatagramSpec s;
     s.frame_index = 2;
