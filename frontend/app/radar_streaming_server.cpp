@@ -5,8 +5,10 @@
 #include "operator_signals.h"
 #include "simulated_platform.h"
 
+#include <configuration_file_check.h>
 #include <run_radar_streaming.h>
 
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
@@ -33,7 +35,11 @@ RadarStreamingServer::~RadarStreamingServer() = default;
 
 void RadarStreamingServer::initialize(Application& self)
 {
-    loadConfiguration(0);
+    defaultConfigurationProblem = defaultConfigurationFileProblem(
+        config().getString("application.baseName"), [this](Poco::Path& path) { return findFile(path); });
+    if (defaultConfigurationProblem.empty()) {
+        loadConfiguration(0);
+    }
     ServerApplication::initialize(self);
     platform = platformFromConfig(config());
     if (platform == Platform::Sim) {
@@ -109,6 +115,11 @@ void RadarStreamingServer::handleDefine(const std::string&, const std::string& v
 
 void RadarStreamingServer::handleConfig(const std::string&, const std::string& value)
 {
+    // Thrown during option processing: the framework logs it and exits with 78.
+    const std::string problem = configurationFileProblem(value);
+    if (!problem.empty()) {
+        throw Poco::FileException(problem);
+    }
     loadConfiguration(value, 0);
 }
 
@@ -143,6 +154,10 @@ void RadarStreamingServer::printProperties(const std::string& base)
 
 int RadarStreamingServer::main(const std::vector<std::string>& args)
 {
+    if (!defaultConfigurationProblem.empty()) {
+        logger().error(defaultConfigurationProblem);
+        return EXIT_CONFIG;
+    }
     if (!config().has("config") && args.size() != 1) {
         logger().error("No radar chip configuration file specified");
         displayHelp();

@@ -31,6 +31,8 @@ private:
     void printProperties(const std::string& base);
 
     bool helpRequested;
+    // Why a default configuration file beside the executable was refused; empty when none was.
+    std::string defaultConfigurationProblem;
     // The board the run sequence puts the platform port on.
     Platform platform;
     // Faults of the simulated chips, read only for the simulated platform.

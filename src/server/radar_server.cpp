@@ -1,5 +1,9 @@
 #include "radar_server.h"
 
+#include "configuration_file_check.h"
+
+#include <Poco/Exception.h>
+
 #include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
@@ -11,7 +15,11 @@ using Poco::Util::OptionCallback;
 
 void RadarServer::initialize(Poco::Util::Application& self)
 {
-    loadConfiguration(0);
+    defaultConfigurationProblem = defaultConfigurationFileProblem(
+        config().getString("application.baseName"), [this](Poco::Path& path) { return findFile(path); });
+    if (defaultConfigurationProblem.empty()) {
+        loadConfiguration(0);
+    }
     Poco::Util::Application::initialize(self);
 }
 
@@ -96,6 +104,11 @@ void RadarServer::handleDefine(const std::string&, const std::string& value)
 
 void RadarServer::handleConfig(const std::string&, const std::string& value)
 {
+    // Thrown during option processing: the framework logs it and exits with 78.
+    const std::string problem = configurationFileProblem(value);
+    if (!problem.empty()) {
+        throw Poco::FileException(problem);
+    }
     loadConfiguration(value, 0);
 }
 

@@ -38,4 +38,6 @@ private:
 
     CaptureDeviceFactory openCaptureDevice;
     bool helpRequested = false;
+    // Why a default configuration file beside the executable was refused; empty when none was.
+    std::string defaultConfigurationProblem;
 };

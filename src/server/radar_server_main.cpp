@@ -8,6 +8,10 @@
 
 int RadarServer::main(const std::vector<std::string>& args)
 {
+    if (!defaultConfigurationProblem.empty()) {
+        logger().error(defaultConfigurationProblem);
+        return Poco::Util::Application::EXIT_CONFIG;
+    }
     if (helpRequested) {
         return Poco::Util::Application::EXIT_OK;
     }

@@ -133,6 +133,11 @@ const std::vector<ExitCase> kCases = {
      nullptr},
     {"raw folder is a file", {"--rawfolder", "plain", "--peakval", kPeakval}, 64, {"Specified directory does not exist."}, nullptr},
     {"raw folder is missing", {"--rawfolder", "nowhere", "--peakval", kPeakval}, 64, {"Specified directory does not exist."}, nullptr},
+    {"configuration file that is a directory",
+     {"-f", "folder.properties", "--rawfolder", "empty", "--peakval", kPeakval},
+     78,
+     {"Cannot load configuration file folder.properties: not a regular file"},
+     [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "log")) << "no processor was built"; }},
     {"unknown option", {"--bogus"}, 78, {}, nullptr},
     {"key that does not parse", {"-D", "rows=many"}, 70, {}, nullptr},
 };
@@ -144,6 +149,7 @@ protected:
         fs::create_directory(scratch.path() / "empty");
         std::ofstream(scratch.path() / "plain") << "x";
         std::ofstream(scratch.path() / "bad.txt") << "(1,0)\n(0,0)\n";
+        fs::create_directory(scratch.path() / "folder.properties");
     }
     ScratchDirectory scratch;
 };
@@ -171,6 +177,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, DspServerExit, testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// The framework loads dsp_server.properties from beside the executable (or a folder above it):
+// a directory of that name hung every start.
+TEST(DspServerDefaultConfiguration, ADirectoryBesideTheExecutableIsRefused)
+{
+    ScratchDirectory scratch;
+    fs::create_directory(scratch.path() / "bin");
+    fs::create_symlink(KELVARO_DSP_SERVER, scratch.path() / "bin" / "dsp_server");
+    fs::create_directory(scratch.path() / "bin" / "dsp_server.properties");
+    fs::create_directory(scratch.path() / "empty");
+    const ProcessResult result = runProcess((scratch.path() / "bin" / "dsp_server").string(),
+                                            {"--rawfolder", "empty", "--peakval", kPeakval}, scratch.path().string());
+    EXPECT_EQ(result.exit_code, 78) << result.output;
+    EXPECT_NE(result.output.find("Cannot load configuration file " +
+                                 (scratch.path() / "bin" / "dsp_server.properties").string() + ": not a regular file"),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(fs::exists(scratch.path() / "log")) << "no processor was built";
+}
 
 struct CudaFailureCase {
     const char* function;

@@ -38,7 +38,11 @@ protected:
                 readWholeFile(dir.file("stderr.txt"))};
     }
 
-    void SetUp() override { config = dir.write("mmwave.txt", "CascadeDeviceMap=15\n"); }
+    void SetUp() override
+    {
+        config = dir.write("mmwave.txt", "CascadeDeviceMap=15\n");
+        std::filesystem::create_directory(dir.path() / "folder.ini");
+    }
 
     TempDir dir;
     std::string config;
@@ -90,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "",
                 "Radar configuration file does not exist: \n"},
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
+        CliCase{"an ini file that is a directory", "-i folder.ini mmwave.txt", 78, 0, "",
+                "Cannot load configuration file folder.ini: not a regular file"},
+        CliCase{"an ini file that does not exist", "--ini=none.ini mmwave.txt", 78, 0, "",
+                "Cannot load configuration file none.ini: No such file or directory"},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
         CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""},
         CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kNoBoard, ""},
@@ -104,6 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0,
                 kNoBoard, ""}),
     caseName<CliCase>);
+
+// The framework loads frontend_server.ini from beside the executable: a directory of that name hung
+// every start.
+TEST_F(FrontendServerCliTest, ADirectoryBesideTheExecutableIsRefused)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.path() / "bin");
+    fs::create_symlink(FRONTEND_SERVER, dir.path() / "bin" / "frontend_server");
+    fs::create_directory(dir.path() / "bin" / "frontend_server.ini");
+    const std::string command = "cd '" + dir.path().string() + "' && bin/frontend_server mmwave.txt " +
+                                ">stdout.txt 2>stderr.txt </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 78);
+    const std::string err = readWholeFile(dir.file("stderr.txt"));
+    EXPECT_NE(err.find("frontend_server.ini: not a regular file"), std::string::npos) << err;
+    EXPECT_EQ(readWholeFile(dir.file("stdout.txt")).find(kBanner), std::string::npos);
+}
 
 TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
 {
