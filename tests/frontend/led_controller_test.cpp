@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x02, 0x03, 0, 0, 0, 0, 0xFF, 0xFF, 0x0F}},
         MessageCase{"command 3, all channels full", [](auto& d) { return ledCommand3AllChannelsFull(d); },
                     {0x02, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        MessageCase{"line feed, carriage return, XON and XOFF pass untranslated",
+                    [](auto& d) { return ledSendCommand0(0x0A0D, 0x1113, 0x0D0A, 0x11, 0x13, d); },
+                    {0x02, 0x00, 0x0A, 0x0D, 0x11, 0x13, 0x0D, 0x0A, 0x11, 0x13, 0x0F}},
         MessageCase{"no bytes", [](auto& d) { return ledSendBytes(nullptr, 0, d); }, {}}),
     caseName<MessageCase>);
 
@@ -74,6 +77,22 @@ std::string capturedStdout(const std::function<void()>& action)
     action();
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
+}
+
+// The controller listens at 9600 baud on a raw line: anything else garbles or swallows its bytes.
+TEST(LedController, LeavesTheLineRawAt9600Baud)
+{
+    PtyPeer controller(PtyPeer::Mode::AckEverything);
+    ASSERT_EQ(ledSendCommand7(controller.device()), 0);
+    const termios tty = controller.lineSettings();
+    EXPECT_EQ(cfgetospeed(&tty), static_cast<speed_t>(B9600));
+    EXPECT_EQ(cfgetispeed(&tty), static_cast<speed_t>(B9600));
+    EXPECT_EQ(tty.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | CREAD | CLOCAL), CS8 | CREAD | CLOCAL);
+    EXPECT_EQ(tty.c_iflag & (IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(tty.c_oflag & (OPOST | ONLCR), 0u);
+    EXPECT_EQ(tty.c_lflag & (ICANON | ECHO | ECHOE | ECHONL | ISIG), 0u);
+    EXPECT_EQ(tty.c_cc[VTIME], 20);
+    EXPECT_EQ(tty.c_cc[VMIN], 0);
 }
 
 TEST(LedController, ASilentControllerCostsOneTimeOutAndStopsTheMessage)

@@ -17,9 +17,14 @@ PtyPeer::PtyPeer(Mode mode, std::size_t wrongAt, std::uint8_t wrongByte)
     device_ = ptsname(master_);
     // Holding the terminal side open keeps the pair alive between messages.
     keeper_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
+    // A cooked line at another speed: what the sender leaves of it shows in lineSettings().
     termios tty{};
     tcgetattr(keeper_, &tty);
-    cfmakeraw(&tty);
+    tty.c_iflag |= ICRNL | IXON | BRKINT;
+    tty.c_oflag |= OPOST | ONLCR;
+    tty.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    cfsetispeed(&tty, B38400);
+    cfsetospeed(&tty, B38400);
     tcsetattr(keeper_, TCSANOW, &tty);
     thread_ = std::thread([this] { serve(); });
 }
@@ -30,6 +35,13 @@ PtyPeer::~PtyPeer()
     thread_.join();
     close(keeper_);
     close(master_);
+}
+
+termios PtyPeer::lineSettings() const
+{
+    termios tty{};
+    tcgetattr(keeper_, &tty);
+    return tty;
 }
 
 std::vector<std::uint8_t> PtyPeer::received() const

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <termios.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     const std::string& device() const { return device_; }
     std::vector<std::uint8_t> received() const;
+    // The terminal's settings as the sender left them.
+    termios lineSettings() const;
     // Bytes that arrived together in one read: 1 when the sender waits for
     // each acknowledgement.
     std::size_t largestBurst() const;
