@@ -4,7 +4,7 @@
 // caller's; launches are not checked.
 
 #include "gpu_api.h"
-#include "kernels/detection.h"
+#include "detection.h"
 
 void launchFrameToChannels(dim3 grid, dim3 block, cudaStream_t stream, uint32_t* raw, cufftComplex* bank,
                            float* window, cufftComplex* calibration);

@@ -4,7 +4,7 @@
 // clusters grow through every point nearer than eps to a core point.
 
 #include "cluster.h"
-#include "kernels/detection.h"
+#include "detection.h"
 
 #include <cstdint>
 

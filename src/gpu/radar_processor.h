@@ -9,7 +9,7 @@
 #include "frame_grabber.h"
 #include "frame_metadata.h"
 #include "gpu_api.h"
-#include "kernels/detection.h"
+#include "detection.h"
 #include "sensor_velocity_solve.h"
 
 #include <Poco/Logger.h>

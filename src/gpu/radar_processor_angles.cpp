@@ -1,5 +1,6 @@
 #include "chain_launches.h"
 #include "cuda_check.h"
+#include "kernels/chain_geometry.h"
 #include "radar_processor.h"
 #include "stopwatch.h"
 #include "store_callback_pointers.h"
@@ -21,35 +22,35 @@ void RadarProcessor::runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug
     int* unwrap = d_dopplerInd_unwrap;
     float* unwrap_phase = d_dopplerInd_unwrap_phase;
     if (n == 1) {
-        unwrap += d_detections[0].doppler_idx * 12;
-        unwrap_phase += d_detections[0].doppler_idx * 12;
+        unwrap += d_detections[0].doppler_idx * kUnwrapCandidates;
+        unwrap_phase += d_detections[0].doppler_idx * kUnwrapCandidates;
     }
     const dim3 per_detection(1, 1, n);
 
     launchDeltaPhi(per_detection, dim3(num_ol_ant_pairs, 1, 1), stream0, d_fft, d_detections, unwrap, d_closest_idx);
-    launchDCBinVals(per_detection, dim3(192, 3, 1), stream0, d_fft, d_detections, unwrap_phase, d_dc_bin_vals,
+    launchDCBinVals(per_detection, dim3(kChannels, kHypotheses, 1), stream0, d_fft, d_detections, unwrap_phase, d_dc_bin_vals,
                     d_closest_idx);
     CHECK_CUDA(cudaStreamSynchronize(stream0));
 
-    launchCreateAzimuthArray(per_detection, dim3(113, 3, 1), stream0, d_az_pre, d_dc_bin_vals, d_az_idxs);
-    CHECK_CUDA(cufftPlan1d(&az_fft_plan, 256, CUFFT_C2C, 3 * num_detections));
+    launchCreateAzimuthArray(per_detection, dim3(kAzimuthElements, kHypotheses, 1), stream0, d_az_pre, d_dc_bin_vals, d_az_idxs);
+    CHECK_CUDA(cufftPlan1d(&az_fft_plan, kAngleFftSize, CUFFT_C2C, kHypotheses * num_detections));
     CHECK_CUDA(cufftSetStream(az_fft_plan, stream0));
     void* az_caller_info[] = {d_az_fft};
     CHECK_CUDA(cufftXtSetCallback(az_fft_plan, reinterpret_cast<void**>(&h_storeAzCallbackPtr), CUFFT_CB_ST_COMPLEX,
                                   az_caller_info));
     CHECK_CUDA(cufftExecC2C(az_fft_plan, d_az_pre, d_az_pre, CUFFT_FORWARD));
 
-    launchCreateElevationArray(per_detection, dim3(num_el_fft, 3, 1), stream1, d_el_pre, d_dc_bin_vals, num_el_fft);
-    CHECK_CUDA(cufftPlan1d(&el_fft_plan, 256, CUFFT_C2C, num_detections * 3 * num_el_fft));
+    launchCreateElevationArray(per_detection, dim3(num_el_fft, kHypotheses, 1), stream1, d_el_pre, d_dc_bin_vals, num_el_fft);
+    CHECK_CUDA(cufftPlan1d(&el_fft_plan, kAngleFftSize, CUFFT_C2C, num_detections * kHypotheses * num_el_fft));
     CHECK_CUDA(cufftSetStream(el_fft_plan, stream1));
     void* el_caller_info[] = {d_el_fft};
     CHECK_CUDA(cufftXtSetCallback(el_fft_plan, reinterpret_cast<void**>(&h_storeElCallbackPtr), CUFFT_CB_ST_COMPLEX,
                                   el_caller_info));
     CHECK_CUDA(cufftExecC2C(el_fft_plan, d_el_pre, d_el_pre, CUFFT_FORWARD));
-    launchElevationSum(per_detection, dim3(89, 3, 1), stream1, d_el_fft, d_el_fft_sum, num_el_fft);
+    launchElevationSum(per_detection, dim3(kElevationBins, kHypotheses, 1), stream1, d_el_fft, d_el_fft_sum, num_el_fft);
 
-    launchFindComplexPeak(per_detection, dim3(256, 3, 1), stream0, d_az_fft, d_az_fft_max, d_az_fft_max_idx);
-    launchFindSimplePeak(per_detection, dim3(256, 3, 1), stream1, d_el_fft_sum, d_el_fft_max, d_el_fft_max_idx);
+    launchFindComplexPeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream0, d_az_fft, d_az_fft_max, d_az_fft_max_idx);
+    launchFindSimplePeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream1, d_el_fft_sum, d_el_fft_max, d_el_fft_max_idx);
 
     uint32_t blocks = 1;
     uint32_t threads = n;
@@ -93,30 +94,30 @@ void RadarProcessor::runPerDetectionAngleChain(uint32_t stored, bool debug_timin
 
 void RadarProcessor::runDetectionChain(uint32_t index, int /*range_idx*/, int doppler_idx, cudaStream_t* stream)
 {
-    const int num_el_fft = app.config().getBool("replay_mode") ? 10 : 6;
+    const int num_el_fft = app.config().getBool("replay_mode") ? kElevationFftsReplay : kElevationFftsLive;
     const std::size_t i = index;
-    const std::size_t el_rows = 3 * static_cast<std::size_t>(num_el_fft);
+    const std::size_t el_rows = kHypotheses * static_cast<std::size_t>(num_el_fft);
     const dim3 one(1, 1, 1);
     cudaStream_t s = *stream;
-    int* unwrap = d_dopplerInd_unwrap + doppler_idx * 12;
-    float* unwrap_phase = d_dopplerInd_unwrap_phase + doppler_idx * 12;
+    int* unwrap = d_dopplerInd_unwrap + doppler_idx * kUnwrapCandidates;
+    float* unwrap_phase = d_dopplerInd_unwrap_phase + doppler_idx * kUnwrapCandidates;
     detection* record = d_detections + i;
     int* chosen = d_closest_idx + i;
-    cufftComplex* dc_bin_vals = d_dc_bin_vals + i * 3 * channels;
-    cufftComplex* az_pre = d_az_pre + i * 3 * 256;
-    cufftComplex* el_pre = d_el_pre + i * el_rows * 256;
+    cufftComplex* dc_bin_vals = d_dc_bin_vals + i * kHypotheses * channels;
+    cufftComplex* az_pre = d_az_pre + i * kHypotheses * kAngleFftSize;
+    cufftComplex* el_pre = d_el_pre + i * el_rows * kAngleFftSize;
 
     launchDeltaPhi(one, dim3(num_ol_ant_pairs, 1, 1), s, d_fft, record, unwrap, chosen);
-    launchDCBinVals(one, dim3(192, 3, 1), s, d_fft, record, unwrap_phase, dc_bin_vals, chosen);
-    launchCreateAzimuthArray(one, dim3(113, 3, 1), s, az_pre, dc_bin_vals, d_az_idxs);
+    launchDCBinVals(one, dim3(kChannels, kHypotheses, 1), s, d_fft, record, unwrap_phase, dc_bin_vals, chosen);
+    launchCreateAzimuthArray(one, dim3(kAzimuthElements, kHypotheses, 1), s, az_pre, dc_bin_vals, d_az_idxs);
     CHECK_CUDA(cufftExecC2C(az_fft_plans[index], az_pre, az_pre, CUFFT_FORWARD));
-    launchCreateElevationArray(one, dim3(num_el_fft, 3, 1), s, el_pre, dc_bin_vals, num_el_fft);
+    launchCreateElevationArray(one, dim3(num_el_fft, kHypotheses, 1), s, el_pre, dc_bin_vals, num_el_fft);
     CHECK_CUDA(cufftExecC2C(el_fft_plans[index], el_pre, el_pre, CUFFT_FORWARD));
-    launchElevationSum(one, dim3(89, 3, 1), s, d_el_fft + i * el_rows * 256, d_el_fft_sum + i * 3 * 256, num_el_fft);
-    launchFindComplexPeak(one, dim3(256, 3, 1), s, d_az_fft + i * 3 * 256, d_az_fft_max + 3 * i,
-                          d_az_fft_max_idx + 3 * i);
-    launchFindSimplePeak(one, dim3(256, 3, 1), s, d_el_fft_sum + i * 3 * 256, d_el_fft_max + 3 * i,
-                         d_el_fft_max_idx + 3 * i);
-    launchMergePeaks(one, one, s, d_az_fft_max + 3 * i, d_az_fft_max_idx + 3 * i, d_el_fft_max + 3 * i,
-                     d_el_fft_max_idx + 3 * i, record, unwrap, chosen, 1);
+    launchElevationSum(one, dim3(kElevationBins, kHypotheses, 1), s, d_el_fft + i * el_rows * kAngleFftSize, d_el_fft_sum + i * kHypotheses * kAngleFftSize, num_el_fft);
+    launchFindComplexPeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_az_fft + i * kHypotheses * kAngleFftSize, d_az_fft_max + kHypotheses * i,
+                          d_az_fft_max_idx + kHypotheses * i);
+    launchFindSimplePeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_el_fft_sum + i * kHypotheses * kAngleFftSize, d_el_fft_max + kHypotheses * i,
+                         d_el_fft_max_idx + kHypotheses * i);
+    launchMergePeaks(one, one, s, d_az_fft_max + kHypotheses * i, d_az_fft_max_idx + kHypotheses * i, d_el_fft_max + kHypotheses * i,
+                     d_el_fft_max_idx + kHypotheses * i, record, unwrap, chosen, 1);
 }

@@ -1,6 +1,7 @@
 #include "angle_units.h"
 #include "chain_launches.h"
 #include "cuda_check.h"
+#include "kernels/chain_geometry.h"
 #include "kernels/device_accessors.h"
 #include "kernels/device_tables.h"
 #include "point_cloud_publisher.h"
@@ -109,7 +110,7 @@ void RadarProcessor::convertDetections(uint32_t n, const MetricScale& scale, con
         d.range = static_cast<float>(d.range_idx) * scale.range_bin_size - scale.range_corr;
         d.azimuth = fov_az_scale_array[d.azimuth_idx];
         d.elevation = fov_el_scale_array[d.elevation_idx];
-        d.velocity = static_cast<float>(d.velocity_idx - 767) * scale.velocity_bin_size;
+        d.velocity = static_cast<float>(d.velocity_idx - kVelocityIdxOfZero) * scale.velocity_bin_size;
         const float cos_el = std::cos(trigRadians(d.elevation));
         d.x = d.range * std::cos(trigRadians(d.azimuth)) * cos_el;
         d.y = d.range * std::sin(trigRadians(-d.azimuth)) * cos_el;
@@ -136,12 +137,12 @@ void RadarProcessor::convertDetections(uint32_t n, const MetricScale& scale, con
 void RadarProcessor::clearAngleBuffers(uint32_t n, int num_el_fft, int max_clusters)
 {
     const std::size_t cplx = sizeof(cufftComplex);
-    const std::size_t rows = static_cast<std::size_t>(n) * 3;
+    const std::size_t rows = static_cast<std::size_t>(n) * kHypotheses;
     const std::size_t el_rows = rows * static_cast<std::size_t>(num_el_fft);
-    CHECK_CUDA(cudaMemsetAsync(d_az_pre, 0, rows * 256 * cplx, streams[8]));
-    CHECK_CUDA(cudaMemsetAsync(d_el_pre, 0, el_rows * 256 * cplx, streams[9]));
-    CHECK_CUDA(cudaMemsetAsync(d_el_fft, 0, el_rows * 256 * cplx, streams[10]));
-    CHECK_CUDA(cudaMemsetAsync(d_el_fft_sum, 0, rows * 256 * sizeof(float), streams[11]));
+    CHECK_CUDA(cudaMemsetAsync(d_az_pre, 0, rows * kAngleFftSize * cplx, streams[8]));
+    CHECK_CUDA(cudaMemsetAsync(d_el_pre, 0, el_rows * kAngleFftSize * cplx, streams[9]));
+    CHECK_CUDA(cudaMemsetAsync(d_el_fft, 0, el_rows * kAngleFftSize * cplx, streams[10]));
+    CHECK_CUDA(cudaMemsetAsync(d_el_fft_sum, 0, rows * kAngleFftSize * sizeof(float), streams[11]));
     CHECK_CUDA(cudaMemsetAsync(d_az_fft_max, 0, rows * sizeof(float), streams[12]));
     CHECK_CUDA(cudaMemsetAsync(d_el_fft_max, 0, rows * sizeof(float), streams[13]));
     CHECK_CUDA(cudaMemsetAsync(d_clusters, 0, static_cast<std::size_t>(max_clusters) * sizeof(cluster), streams[14]));
@@ -154,7 +155,7 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     frame_watch.start();
     auto& config = app.config();
     const FrameSettings s = readFrameSettings(config);
-    const int num_el_fft = s.replay_mode ? 10 : 6;
+    const int num_el_fft = s.replay_mode ? kElevationFftsReplay : kElevationFftsLive;
     const bool dumps = s.debug_save_im_data != 0;
     const FrameWatch watch{s.debug_single_detection, s.debug_range_idx, s.debug_doppler_idx};
     cudaStream_t stream0 = streams[0];
@@ -301,8 +302,8 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
     if (watch.enabled) {
         CHECK_CUDA(cudaDeviceSynchronize());
         const detection& d = d_detections[watched];
-        const int* az = d_az_fft_max_idx + 3 * watched;
-        const int* el = d_el_fft_max_idx + 3 * watched;
+        const int* az = d_az_fft_max_idx + kHypotheses * watched;
+        const int* el = d_el_fft_max_idx + kHypotheses * watched;
         logger->debug(Poco::format("%d: r%d d%d d_closest_idx=%d, az_peak_col=%d %d %d, el_peak_col=%d %d %d",
                                    watched, d.range_idx, d.doppler_idx, d_closest_idx[watched], az[0], az[1], az[2],
                                    el[0], el[1], el[2]));

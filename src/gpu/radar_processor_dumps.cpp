@@ -1,3 +1,4 @@
+#include "kernels/chain_geometry.h"
 #include "radar_processor.h"
 
 #include <date/date.h>
@@ -47,25 +48,25 @@ void RadarProcessor::saveDetectionsDump(const std::string& name, uint32_t count)
 
 void RadarProcessor::saveDetectionDumps(uint32_t count, int num_el_fft)
 {
-    const uint32_t row = 256 * sizeof(cufftComplex);
-    const uint32_t el_rows = 3 * static_cast<uint32_t>(num_el_fft);
+    const uint32_t row = kAngleFftSize * sizeof(cufftComplex);
+    const uint32_t el_rows = kHypotheses * static_cast<uint32_t>(num_el_fft);
     for (uint32_t i = 0; i < count; ++i) {
         const detection& d = d_detections[i];
         auto name = [&](const char* what) {
             return Poco::format("log/debug-%d-%s-r%d-d%d.bin", static_cast<int>(frame_counter), std::string(what),
                                 d.range_idx, d.doppler_idx);
         };
-        const std::size_t az_offset = static_cast<std::size_t>(i) * 3 * 256;
-        const std::size_t el_offset = static_cast<std::size_t>(i) * el_rows * 256;
-        saveDeviceBuffer(name("dc-bin-vals"), d_dc_bin_vals + static_cast<std::size_t>(i) * 3 * channels,
-                         3 * channels * static_cast<uint32_t>(sizeof(cufftComplex)));
-        saveDeviceBuffer(name("az"), d_az_pre + az_offset, 3 * row);
-        saveDeviceBuffer(name("az-hann"), d_az_hann + az_offset, 3 * row);
-        saveDeviceBuffer(name("az-fft"), d_az_fft + az_offset, 3 * row);
-        saveDeviceBuffer(name("az-max"), d_az_fft_max + 3 * i, 3 * sizeof(float));
+        const std::size_t az_offset = static_cast<std::size_t>(i) * kHypotheses * kAngleFftSize;
+        const std::size_t el_offset = static_cast<std::size_t>(i) * el_rows * kAngleFftSize;
+        saveDeviceBuffer(name("dc-bin-vals"), d_dc_bin_vals + static_cast<std::size_t>(i) * kHypotheses * channels,
+                         kHypotheses * channels * static_cast<uint32_t>(sizeof(cufftComplex)));
+        saveDeviceBuffer(name("az"), d_az_pre + az_offset, kHypotheses * row);
+        saveDeviceBuffer(name("az-hann"), d_az_hann + az_offset, kHypotheses * row);
+        saveDeviceBuffer(name("az-fft"), d_az_fft + az_offset, kHypotheses * row);
+        saveDeviceBuffer(name("az-max"), d_az_fft_max + kHypotheses * i, kHypotheses * sizeof(float));
         saveDeviceBuffer(name("el"), d_el_pre + el_offset, el_rows * row);
         saveDeviceBuffer(name("el-fft"), d_el_fft + el_offset, el_rows * row);
-        saveDeviceBuffer(name("el-sum"), d_el_fft_sum + az_offset, 3 * 256 * sizeof(float));
-        saveDeviceBuffer(name("el-max"), d_el_fft_max + 3 * i, 3 * sizeof(float));
+        saveDeviceBuffer(name("el-sum"), d_el_fft_sum + az_offset, kHypotheses * kAngleFftSize * sizeof(float));
+        saveDeviceBuffer(name("el-max"), d_el_fft_max + kHypotheses * i, kHypotheses * sizeof(float));
     }
 }

@@ -1,4 +1,5 @@
 #include "cuda_check.h"
+#include "kernels/chain_geometry.h"
 #include "radar_processor.h"
 
 #include <algorithm>
@@ -52,17 +53,17 @@ int RadarProcessor::allocateBuffers()
     allocManaged(&d_square_law, frame_size);
     allocManaged(&cfar, sizeof(cfar_settings));
     allocManaged(&d_cfar_mask, channel_length * sizeof(bool));
-    allocManaged(&d_az_idxs, 113 * sizeof(unsigned int));
-    allocManaged(&d_az_pre, dl * 3 * 256 * cplx);
-    allocManaged(&d_az_hann, dl * 3 * 256 * cplx);
-    allocManaged(&d_az_fft, dl * 3 * 256 * cplx);
-    allocManaged(&d_az_fft_max, dl * 3 * sizeof(float));
-    allocManaged(&d_az_fft_max_idx, dl * 3 * sizeof(int));
-    allocManaged(&d_el_pre, dl * 3 * 10 * 256 * cplx);
-    allocManaged(&d_el_fft, dl * 3 * 10 * 256 * cplx);
-    allocManaged(&d_el_fft_sum, dl * 3 * 256 * sizeof(float));
-    allocManaged(&d_el_fft_max, dl * 3 * sizeof(float));
-    allocManaged(&d_el_fft_max_idx, dl * 3 * sizeof(int));
+    allocManaged(&d_az_idxs, kAzimuthElements * sizeof(unsigned int));
+    allocManaged(&d_az_pre, dl * kHypotheses * kAngleFftSize * cplx);
+    allocManaged(&d_az_hann, dl * kHypotheses * kAngleFftSize * cplx);
+    allocManaged(&d_az_fft, dl * kHypotheses * kAngleFftSize * cplx);
+    allocManaged(&d_az_fft_max, dl * kHypotheses * sizeof(float));
+    allocManaged(&d_az_fft_max_idx, dl * kHypotheses * sizeof(int));
+    allocManaged(&d_el_pre, dl * kHypotheses * kElevationFftsMax * kAngleFftSize * cplx);
+    allocManaged(&d_el_fft, dl * kHypotheses * kElevationFftsMax * kAngleFftSize * cplx);
+    allocManaged(&d_el_fft_sum, dl * kHypotheses * kAngleFftSize * sizeof(float));
+    allocManaged(&d_el_fft_max, dl * kHypotheses * sizeof(float));
+    allocManaged(&d_el_fft_max_idx, dl * kHypotheses * sizeof(int));
     allocManaged(&d_rvc_filtered, dl * sizeof(int));
     allocManaged(&d_cov, 4 * sizeof(float));
     allocManaged(&d_invcov, 4 * sizeof(float));
@@ -93,10 +94,10 @@ int RadarProcessor::allocateBuffers()
     allocManaged(&d_peakval, ch * cplx);
     allocManaged(&d_hamming_window, channel_size);
     allocManaged(&d_hann_window, channel_size);
-    allocManaged(&d_dopplerInd_unwrap, 128 * 12 * sizeof(int));
-    allocManaged(&d_dopplerInd_unwrap_phase, 128 * 12 * sizeof(float));
+    allocManaged(&d_dopplerInd_unwrap, kMapRows * kUnwrapCandidates * sizeof(int));
+    allocManaged(&d_dopplerInd_unwrap_phase, kMapRows * kUnwrapCandidates * sizeof(float));
     allocManaged(&d_closest_idx, dl * sizeof(int));
-    allocManaged(&d_dc_bin_vals, dl * 3 * ch * cplx);
+    allocManaged(&d_dc_bin_vals, dl * kHypotheses * ch * cplx);
     return 0;
 }
 

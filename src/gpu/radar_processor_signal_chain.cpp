@@ -1,4 +1,5 @@
 #include "cuda_check.h"
+#include "kernels/chain_geometry.h"
 #include "store_callback_pointers.h"
 #include "kernels/window_helpers.h"
 #include "peakval_file.h"
@@ -29,18 +30,18 @@ void RadarProcessor::makeFftPlans(int num_el_fft)
 
     fetchAzimuthStoreCallback();
     for (uint32_t i = 0; i < detection_limit; ++i) {
-        CHECK_CUDA(cufftPlan1d(&az_fft_plans[i], 256, CUFFT_C2C, 3));
+        CHECK_CUDA(cufftPlan1d(&az_fft_plans[i], kAngleFftSize, CUFFT_C2C, kHypotheses));
         CHECK_CUDA(cufftSetStream(az_fft_plans[i], streams[i]));
-        void* caller_info[] = {d_az_fft + static_cast<std::size_t>(i) * 3 * 256};
+        void* caller_info[] = {d_az_fft + static_cast<std::size_t>(i) * kHypotheses * kAngleFftSize};
         CHECK_CUDA(cufftXtSetCallback(az_fft_plans[i], reinterpret_cast<void**>(&h_storeAzCallbackPtr),
                                       CUFFT_CB_ST_COMPLEX, caller_info));
     }
 
     fetchElevationStoreCallback();
     for (uint32_t i = 0; i < detection_limit; ++i) {
-        CHECK_CUDA(cufftPlan1d(&el_fft_plans[i], 256, CUFFT_C2C, 3 * num_el_fft));
+        CHECK_CUDA(cufftPlan1d(&el_fft_plans[i], kAngleFftSize, CUFFT_C2C, kHypotheses * num_el_fft));
         CHECK_CUDA(cufftSetStream(el_fft_plans[i], streams[i]));
-        void* caller_info[] = {d_el_fft + static_cast<std::size_t>(i) * num_el_fft * 3 * 256};
+        void* caller_info[] = {d_el_fft + static_cast<std::size_t>(i) * num_el_fft * kHypotheses * kAngleFftSize};
         CHECK_CUDA(cufftXtSetCallback(el_fft_plans[i], reinterpret_cast<void**>(&h_storeElCallbackPtr),
                                       CUFFT_CB_ST_COMPLEX, caller_info));
     }
@@ -48,12 +49,12 @@ void RadarProcessor::makeFftPlans(int num_el_fft)
 
 void RadarProcessor::fillDopplerUnwrapTables()
 {
-    for (int i = 0; i < 128; ++i) {
-        for (int j = 0; j < 12; ++j) {
-            const int k = i * 12 + j;
-            const int candidate = (j - 6) * 128 + (i - 64);
+    for (int i = 0; i < kMapRows; ++i) {
+        for (int j = 0; j < kUnwrapCandidates; ++j) {
+            const int k = i * kUnwrapCandidates + j;
+            const int candidate = (j - kUnwrapCandidates / 2) * kMapRows + (i - kMapRows / 2);
             d_dopplerInd_unwrap[k] = candidate;
-            d_dopplerInd_unwrap_phase[k] = static_cast<float>(candidate * M_PI / 768.0);
+            d_dopplerInd_unwrap_phase[k] = static_cast<float>(candidate * M_PI / static_cast<double>(kUnwrapOffset));
         }
     }
 }
@@ -64,7 +65,7 @@ int RadarProcessor::initSignalChain()
     const bool replay_mode = config.getBool("replay_mode");
     const int debug_save_im_data = config.getInt("debug_save_im_data");
     const int mc = config.getInt("rvc_max_clusters");
-    const int num_el_fft = replay_mode ? 10 : 6;
+    const int num_el_fft = replay_mode ? kElevationFftsReplay : kElevationFftsLive;
     const std::size_t dl = detection_limit;
     const std::size_t cplx = sizeof(cufftComplex);
 
@@ -75,16 +76,16 @@ int RadarProcessor::initSignalChain()
     clear(cfar, sizeof(cfar_settings));
     clear(d_detections, dl * sizeof(detection));
     clear(d_cfar_detections, dl * sizeof(cfar_detection));
-    clear(d_az_pre, dl * 3 * 256 * cplx);
-    clear(d_az_hann, dl * 3 * 256 * cplx);
-    clear(d_az_fft, dl * 3 * 256 * cplx);
-    clear(d_az_fft_max, dl * 3 * sizeof(float));
-    clear(d_az_fft_max_idx, dl * 3 * sizeof(int));
-    clear(d_el_pre, dl * 3 * 10 * 256 * cplx);
-    clear(d_el_fft, dl * 3 * 10 * 256 * cplx);
-    clear(d_el_fft_sum, dl * 3 * 256 * sizeof(float));
-    clear(d_el_fft_max, dl * 3 * sizeof(float));
-    clear(d_el_fft_max_idx, dl * 3 * sizeof(int));
+    clear(d_az_pre, dl * kHypotheses * kAngleFftSize * cplx);
+    clear(d_az_hann, dl * kHypotheses * kAngleFftSize * cplx);
+    clear(d_az_fft, dl * kHypotheses * kAngleFftSize * cplx);
+    clear(d_az_fft_max, dl * kHypotheses * sizeof(float));
+    clear(d_az_fft_max_idx, dl * kHypotheses * sizeof(int));
+    clear(d_el_pre, dl * kHypotheses * kElevationFftsMax * kAngleFftSize * cplx);
+    clear(d_el_fft, dl * kHypotheses * kElevationFftsMax * kAngleFftSize * cplx);
+    clear(d_el_fft_sum, dl * kHypotheses * kAngleFftSize * sizeof(float));
+    clear(d_el_fft_max, dl * kHypotheses * sizeof(float));
+    clear(d_el_fft_max_idx, dl * kHypotheses * sizeof(int));
     clear(d_rvc_filtered, dl * sizeof(int));
     clear(d_mahal, dl * dl * sizeof(float));
     clear(d_clusters, static_cast<std::size_t>(mc) * sizeof(cluster));

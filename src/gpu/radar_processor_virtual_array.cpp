@@ -1,3 +1,4 @@
+#include "kernels/chain_geometry.h"
 #include "radar_processor.h"
 #include "virtual_array_layout.h"
 
@@ -39,12 +40,12 @@ void RadarProcessor::configureVirtualArray(const int (*layout)[2], unsigned int*
         if (i > 0 && azimuth[i].first == azimuth[i - 1].first) {
             continue;
         }
-        if (written < kAzimuthFftSize) {
+        if (written < kAzimuthElements) {
             az_idxs[written] = azimuth[i].second;
         }
         ++written;
     }
-    if (written != kAzimuthFftSize) {
-        std::fprintf(stderr, "Computed Azmithal Array size: %d differs expecation: %d\n", written, kAzimuthFftSize);
+    if (written != kAzimuthElements) {
+        std::fprintf(stderr, "Computed Azmithal Array size: %d differs expecation: %d\n", written, kAzimuthElements);
     }
 }

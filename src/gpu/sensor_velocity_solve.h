@@ -9,7 +9,7 @@
 #include "cluster.h"
 #include "frame_metadata.h"
 #include "gpu_api.h"
-#include "kernels/detection.h"
+#include "detection.h"
 
 #include <Poco/Logger.h>
 

@@ -4,6 +4,5 @@
 
 constexpr int kVirtualArrayRows = 12;
 constexpr int kVirtualArrayCols = 16;
-constexpr int kAzimuthFftSize = 113;  // KELV_Q7_AZ_FFT_SIZE: distinct azimuth positions
 
 extern const int (&virtual_array_layout)[kVirtualArrayRows * kVirtualArrayCols][2];

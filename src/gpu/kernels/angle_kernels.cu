@@ -167,12 +167,11 @@ __global__ void CreateElevationArray(float2* el_input, float2* dc_bin_vals, int 
 // Power summed over the elevation rows, for the bins the elevation callback keeps (83 to 171).
 __global__ void ElevationSum(float2* el_spectrum, float* el_sum, int num_el_fft)
 {
-    constexpr int kFirstBin = 83;
     const int k = blockIdx.x * blockDim.x + threadIdx.x;
     const int y = blockIdx.y * blockDim.y + threadIdx.y;
     const int z = blockIdx.z * blockDim.z + threadIdx.z;
     const int q = z * (gridDim.y * blockDim.y) + y;
-    const int b = kFirstBin + k;
+    const int b = kElevationFirstBin + k;
 
     float acc = 0.0f;
     for (int e = 0; e < num_el_fft; ++e) {

@@ -146,7 +146,6 @@ unsigned long long HostVersion<&ElevationSum>::pieces(const dim3& grid, const di
 void HostVersion<&ElevationSum>::run(const dim3&, const dim3& block, unsigned long long first,
                                      unsigned long long end, float2* el_spectrum, float* el_sum, int num_el_fft)
 {
-    constexpr int kFirstBin = 83;
     const int bins = static_cast<int>(block.x);
     float acc[kAngleFftSize];
     for (unsigned long long piece = first; piece < end; ++piece) {
@@ -155,12 +154,12 @@ void HostVersion<&ElevationSum>::run(const dim3&, const dim3& block, unsigned lo
             acc[k] = 0.0f;
         }
         for (int e = 0; e < num_el_fft; ++e) {
-            const float2* __restrict in = el_spectrum + ((q * num_el_fft + e) * kAngleFftSize + kFirstBin);
+            const float2* __restrict in = el_spectrum + ((q * num_el_fft + e) * kAngleFftSize + kElevationFirstBin);
             for (int k = 0; k < bins; ++k) {
                 acc[k] += fmaf(in[k].x, in[k].x, in[k].y * in[k].y);
             }
         }
-        float* __restrict out = el_sum + (q * kAngleFftSize + kFirstBin);
+        float* __restrict out = el_sum + (q * kAngleFftSize + kElevationFirstBin);
         for (int k = 0; k < bins; ++k) {
             out[k] = acc[k];
         }

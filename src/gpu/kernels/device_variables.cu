@@ -22,103 +22,113 @@ KELVARO_MANAGED_VAR(int, debug_doppler_idx, 99);
 KELVARO_MANAGED_VAR(float, rvc_snr_thresh_outlier_det, 5.0f);
 KELVARO_MANAGED_VAR(float, rvc_eps_dbscan, 0.25f);
 
+namespace {
+
+// One checked symbol copy per accessor: the host value's own size is copied, so a bool setter
+// writes one byte whatever the variable's type.
+template <class Symbol, class T>
+void writeSymbol(const Symbol& symbol, T value)
+{
+    CHECK_CUDA(cudaMemcpyToSymbol(symbol, &value, sizeof(T), 0, cudaMemcpyHostToDevice));
+}
+
+template <class T, class Symbol>
+T readSymbol(const Symbol& symbol)
+{
+    T value{};
+    CHECK_CUDA(cudaMemcpyFromSymbol(&value, symbol, sizeof(T), 0, cudaMemcpyDeviceToHost));
+    return value;
+}
+
+}  // namespace
+
 void resetNumStaticPoints()
 {
-    const int num = 0;
-    CHECK_CUDA(cudaMemcpyToSymbol(num_static_points, &num, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(num_static_points, 0);
 }
 
 int getNumStaticPoints()
 {
-    int num = 0;
-    CHECK_CUDA(cudaMemcpyFromSymbol(&num, num_static_points, sizeof(int), 0, cudaMemcpyDeviceToHost));
-    return num;
+    return readSymbol<int>(num_static_points);
 }
 
 void resetCfarDetectionCounter()
 {
-    const int num = 0;
-    CHECK_CUDA(cudaMemcpyToSymbol(cfar_detection_counter, &num, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(cfar_detection_counter, 0);
 }
 
 int getCfarDetectionCounter()
 {
-    int num = 0;
-    CHECK_CUDA(cudaMemcpyFromSymbol(&num, cfar_detection_counter, sizeof(int), 0, cudaMemcpyDeviceToHost));
-    return num;
+    return readSymbol<int>(cfar_detection_counter);
 }
 
 void resetNumFilteredDetections()
 {
-    const int num = 0;
-    CHECK_CUDA(cudaMemcpyToSymbol(num_filtered_detections, &num, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(num_filtered_detections, 0);
 }
 
 int getNumFilteredDetections()
 {
-    int num = 0;
-    CHECK_CUDA(cudaMemcpyFromSymbol(&num, num_filtered_detections, sizeof(int), 0, cudaMemcpyDeviceToHost));
-    return num;
+    return readSymbol<int>(num_filtered_detections);
 }
 
 void setRangeCorr(float value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(range_corr, &value, sizeof(float), 0, cudaMemcpyHostToDevice));
+    writeSymbol(range_corr, value);
 }
 
 void setPeakPruningRange(float value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(peak_pruning_range, &value, sizeof(float), 0, cudaMemcpyHostToDevice));
+    writeSymbol(peak_pruning_range, value);
 }
 
 // Copies the one byte of the bool: true leaves the bit pattern 0x00000001, a nonzero float.
 void setPeakPruningAlt(bool value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(peak_pruning_alt, &value, sizeof(bool), 0, cudaMemcpyHostToDevice));
+    writeSymbol(peak_pruning_alt, value);
 }
 
 void setReplayMode(bool value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(replay_mode, &value, sizeof(bool), 0, cudaMemcpyHostToDevice));
+    writeSymbol(replay_mode, value);
 }
 
 void setDebugAlternateChain(bool value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(debug_alternate_chain, &value, sizeof(bool), 0, cudaMemcpyHostToDevice));
+    writeSymbol(debug_alternate_chain, value);
 }
 
 void setDebugIndex(int value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(debug_index, &value, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(debug_index, value);
 }
 
 void setDebugRangeIdx(int value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(debug_range_idx, &value, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(debug_range_idx, value);
 }
 
 void setDebugDopplerIdx(int value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(debug_doppler_idx, &value, sizeof(int), 0, cudaMemcpyHostToDevice));
+    writeSymbol(debug_doppler_idx, value);
 }
 
 void setDebugSingleDetection(bool value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(debug_single_detection, &value, sizeof(bool), 0, cudaMemcpyHostToDevice));
+    writeSymbol(debug_single_detection, value);
 }
 
 void setRangeBinSize(float value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(range_bin_size, &value, sizeof(float), 0, cudaMemcpyHostToDevice));
+    writeSymbol(range_bin_size, value);
 }
 
 void setVelocityBinSize(float value)
 {
-    CHECK_CUDA(cudaMemcpyToSymbol(velocity_bin_size, &value, sizeof(float), 0, cudaMemcpyHostToDevice));
+    writeSymbol(velocity_bin_size, value);
 }
 
 void setRvcSnrThreshOutlierDet(float value)
 {
-    CHECK_CUDA(
-        cudaMemcpyToSymbol(rvc_snr_thresh_outlier_det, &value, sizeof(float), 0, cudaMemcpyHostToDevice));
+    writeSymbol(rvc_snr_thresh_outlier_det, value);
 }

@@ -2,18 +2,11 @@
 // Kernels of the signal chain, the FFT store callbacks and the host accessors of the kernels'
 // device variables. Launch geometries and the order of launches belong to RadarProcessor.
 
-#include "../gpu_api.h"
+#include "gpu_api.h"
 #include "detection.h"
 #include "device_tables.h"
 #include "device_variables.h"
-#include "map_geometry.h"
-
-constexpr int kChannels = 192;
-constexpr int kUnwrapCandidates = 12;  // entries per Doppler row of the unwrap tables
-constexpr int kUnwrapOffset = 768;     // velocity_idx = unwrap candidate + kUnwrapOffset
-constexpr int kAngleFftSize = 256;
-constexpr int kAzimuthElements = 113;
-constexpr int kHypotheses = 3;
+#include "chain_geometry.h"
 
 // Range-Doppler chain: remap, power, channel sum, CFAR, pruning.
 __global__ void FrameToChannels(unsigned int* raw, float2* bank, float* window, float2* calibration);

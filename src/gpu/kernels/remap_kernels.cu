@@ -1,7 +1,6 @@
 // Raw frame to channel maps, power and channel sum: one thread per cell.
 
 #include "gpu_kernels.h"
-#include "adc_sample_layout.h"
 
 __global__ void FrameToChannels(unsigned int* raw, float2* bank, float* window, float2* calibration)
 {

@@ -2,7 +2,6 @@
 // at a time with the cell index as a plain loop counter, which the compiler vectorises.
 
 #include "gpu_kernels.h"
-#include "adc_sample_layout.h"
 
 #include <algorithm>
 #include <cstddef>
