@@ -4,7 +4,7 @@
 // range-Doppler stages one by one on the same shapes; and bare FFTW doing only the channel
 // transform of the same 192 x 128 x 256 cube. All are timed in turn within every round, so that a
 // machine whose load changes weighs on all of them alike; the table gives medians over the rounds
-// and their ratio to bare FFTW.
+// and their ratio to bare FFTW, then the medians of every stage method of the whole frames.
 //
 // It publishes, so it runs in a private network namespace of its own (root needed):
 //
@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,41 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+bool isWholeFrame(const Series& series)
+{
+    return series.name.rfind("whole frame", 0) == 0;
+}
+
+// Medians of every stage method of the whole-frame series, one column per series.
+using StageRecords = std::vector<std::vector<std::array<double, kFrameStages>>>;
+
+void printStageTable(const std::vector<Series>& series, const StageRecords& stageMs)
+{
+    std::printf("\n%-44s", "stage methods of a whole frame, median ms");
+    for (const Series& s : series) {
+        if (isWholeFrame(s)) {
+            // "whole frame, about 100 detections" -> "about 100"
+            std::string label = s.name.substr(std::string("whole frame, ").size());
+            label = label.substr(0, std::min(label.find(" detections"), label.find(',')));
+            std::printf(" %14s", label.c_str());
+        }
+    }
+    std::printf("\n");
+    for (std::size_t stage = 0; stage < kFrameStages; ++stage) {
+        std::printf("%-44s", frameStageName(static_cast<FrameStage>(stage)));
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            if (isWholeFrame(series[i])) {
+                std::vector<double> ms;
+                for (const auto& frame : stageMs[i]) {
+                    ms.push_back(frame[stage]);
+                }
+                std::printf(" %14.2f", median(ms));
+            }
+        }
+        std::printf("\n");
+    }
+}
+
 double timeMs(const std::function<void()>& run)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -298,6 +334,7 @@ int main(int argc, char** argv)
          },
          {}},
     };
+    StageRecords stageMs(series.size());
     const std::string loadBefore = loadAverage();
     for (int round = -1; round < rounds; ++round) {
         // Bare FFTW runs before every other series, so the two alternate all through.
@@ -308,6 +345,9 @@ int main(int argc, char** argv)
                 series[0].ms.push_back(fftwMs);
                 series[i].ms.push_back(ms);
                 series[i].detections = count->last;
+                if (isWholeFrame(series[i])) {
+                    stageMs[i].push_back(processor->stageMilliseconds());
+                }
             }
         }
     }
@@ -319,7 +359,7 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < series.size(); ++i) {
         const double ms = median(series[i].ms);
         std::printf("%-44s %10.2f %12.2f", series[i].name.c_str(), ms, ms / fftwMedian);
-        if (series[i].name.rfind("whole frame", 0) == 0) {
+        if (isWholeFrame(series[i])) {
             std::printf(" %8.1f  (%lu detections)", 1000.0 / ms, series[i].detections);
         } else if (i != 0 && series[i].replayStage) {
             stagesMs += ms;
@@ -329,12 +369,13 @@ int main(int argc, char** argv)
     // What the replay's stages above leave of each frame: CFAR, the angle chain, the velocity
     // correction, the clears and the publication.
     for (std::size_t i = 0; i < series.size(); ++i) {
-        if (series[i].name.rfind("whole frame", 0) == 0) {
+        if (isWholeFrame(series[i])) {
             const double rest = median(series[i].ms) - stagesMs;
             std::printf("%-44s %10.2f %12.2f\n", ("rest of the" + series[i].name.substr(5)).c_str(), rest,
                         rest / fftwMedian);
         }
     }
+    printStageTable(series, stageMs);
     processor.reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);

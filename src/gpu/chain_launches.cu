@@ -2,6 +2,14 @@
 
 #include "kernels/gpu_kernels.h"
 
+ItemLaunch oneThreadPerItem(uint32_t items)
+{
+    if (items > 1024) {
+        return {dim3((items + 127) / 128, 1, 1), dim3(128, 1, 1)};
+    }
+    return {dim3(1, 1, 1), dim3(items, 1, 1)};
+}
+
 void launchFrameToChannels(dim3 grid, dim3 block, cudaStream_t stream, uint32_t* raw, cufftComplex* bank,
                            float* window, cufftComplex* calibration)
 {

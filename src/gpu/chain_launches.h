@@ -6,6 +6,14 @@
 #include "gpu_api.h"
 #include "detection.h"
 
+// Launch shape of the kernels with one thread per item: one block of up to 1024 threads, else
+// blocks of 128.
+struct ItemLaunch {
+    dim3 grid;
+    dim3 block;
+};
+ItemLaunch oneThreadPerItem(uint32_t items);
+
 void launchFrameToChannels(dim3 grid, dim3 block, cudaStream_t stream, uint32_t* raw, cufftComplex* bank,
                            float* window, cufftComplex* calibration);
 void launchSquareLawDetector(dim3 grid, dim3 block, cudaStream_t stream, cufftComplex* spectrum, float* power);

@@ -61,7 +61,7 @@ int RadarProcessor::initialize()
     createLogDirectory();
     status = allocateBuffers();
     if (status == 0) {
-        status = initSignalChain();
+        status = setUpChain();
     }
     if (status == 0) {
         status = openCsvFiles();

@@ -1,6 +1,25 @@
 #pragma once
 // The GPU signal chain of dsp_server: owns every buffer, stream and FFT plan, the calibration and
 // the CSV outputs. Built once by RadarServer, initialised once, fed frames, shut down once.
+//
+// Where the members are:
+//   radar_processor.cpp                      construction, dimensions, initialize, shutdown
+//   radar_processor_settings.cpp             checks of the settings; radar_processor_config.cpp their
+//                                            defaults and the device copies
+//   radar_processor_memory.cpp               buffers; radar_processor_chain_setup.cpp streams, FFT plans,
+//                                            tables and calibration, once before the first frame
+//   radar_processor_cfar.cpp, _virtual_array.cpp, _calibration.cpp   their configuration
+//   radar_processor_acquisition.cpp          where a frame comes from: capture devices, grabber, files
+//   radar_processor_frame.cpp                the frame chain, one stage method after the other:
+//     radar_processor_range_doppler.cpp        remap, channel FFT, power, channel sum
+//     radar_processor_detections.cpp           CFAR, peak pruning, compaction into detections
+//     radar_processor_angles.cpp               the angle chain, batched or per detection
+//     radar_processor_publication.cpp          metric conversion and the point clouds
+//     radar_processor_velocity_correction.cpp  sensor velocity and ground velocities
+//   frame_stage_scope.cpp                    a stage step's debug message, timing and dump
+//   radar_processor_banner.cpp               the start-up banner
+//   radar_processor_csv.cpp                  the frames and detections CSV files
+//   radar_processor_dumps.cpp                the debug dumps of device buffers
 
 #include "capture_device.h"
 #include "capture_device_reads.h"
@@ -15,11 +34,17 @@
 #include <Poco/Logger.h>
 #include <Poco/Util/Application.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <istream>
 #include <string>
+
+// The stages of a frame, in their order; a frame without detections ends after CfarAndPruning.
+enum class FrameStage { HandOff, RangeDoppler, CfarAndPruning, Angles, Conversion, VelocityCorrection, Publication, Csv };
+constexpr std::size_t kFrameStages = 8;
+const char* frameStageName(FrameStage stage);
 
 class RadarProcessor {
 public:
@@ -49,9 +74,12 @@ public:
     // Sensor velocity over ground and every detection's ground velocity, from the frame's
     // detections in h_detections (and d_detections): 0, -1 when skipped, else the solve's failure.
     int runVelocityCorrection(int num_detections, cudaStream_t* stream);
+    // Host time of every stage of the last frame, ms; where the work runs as it is queued (the host
+    // build) each stage's own work, on a GPU what it waited for.
+    const std::array<double, kFrameStages>& stageMilliseconds() const { return stage_ms; }
 
     int allocateBuffers();
-    int initSignalChain();
+    int setUpChain();
     int freeBuffers();
 
     void configureCfar(cfar_settings* settings);
@@ -62,8 +90,6 @@ public:
     int openCsvFiles();
     int closeCsvFiles();
     void saveDeviceBuffer(const std::string& name, const void* buffer, uint32_t bytes);
-    void saveDeviceBuffer(const std::string& name, const uint32_t* raw);
-    void saveDeviceBuffer(const std::string& name, const cufftComplex* frame);
     int writeBinaryFile(const std::string& name, const void* data, uint32_t bytes);
     int appendDetectionRows(uint32_t frame, const detection* detections, uint32_t count);
     void appendFrameRow(uint32_t frame, const struct frame_metadata* metadata);
@@ -101,25 +127,54 @@ private:
     void makeFftPlans(int num_el_fft);
     void fillDopplerUnwrapTables();
 
-    // The detection traced by debug_single_detection.
-    struct FrameWatch {
-        bool enabled;
-        int range_idx;
-        int doppler_idx;
-    };
-    uint32_t compactDetections(uint32_t stored, const FrameWatch& watch, int& watched);
-    void runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug_timing, cufftHandle& az_fft_plan,
-                              cufftHandle& el_fft_plan);
-    void runPerDetectionAngleChain(uint32_t stored, bool debug_timing);
-    // Index-to-metric factors of the frame, from the keys as read at the start of the frame.
-    struct MetricScale {
-        float range_bin_size;
+    // The keys a frame reads, once at its start, so that a changed key takes effect with the next
+    // frame. The velocity correction and the CSV row of the frame read their own, on every call,
+    // as tests call them on their own.
+    struct FrameSettings {
+        int rvc_max_clusters;
+        int rvc_protocol;
+        int debug_save_im_data;
+        bool replay_mode;
+        bool peak_pruning;
+        bool peak_pruning_alt;
+        bool radar_vel_corr;
+        bool csv;
+        bool debug_timing;
+        bool debug_mode;
+        bool debug_stages;
+        bool debug_alternate_chain;
+        bool debug_save_detection_data;
+        bool debug_single_detection;  // traces the detection at debug_range_idx, debug_doppler_idx
+        int debug_range_idx;
+        int debug_doppler_idx;
         float velocity_bin_size;
+        float range_bin_size;
         float range_corr;
+        int elevationFfts() const;
+        bool watches(int range_idx, int doppler_idx) const;
     };
-    void convertDetections(uint32_t n, const MetricScale& scale, const FrameWatch& watch);
+    class StageScope;
+    FrameSettings readFrameSettings() const;
+
+    // The stages of runSignalChain.
+    void handOffFrame(uint32_t* raw, const std::chrono::system_clock::time_point& frame_time,
+                      const FrameSettings& s);
+    void runRangeDoppler(uint32_t* raw, const FrameSettings& s);
+    // The frame's detections, compacted into d_detections; stored: the CFAR hits with a record,
+    // watched: the record of the traced detection.
+    uint32_t runCfarAndPruning(const FrameSettings& s, uint32_t& stored, int& watched);
+    void runAngles(uint32_t n, uint32_t stored, int watched, const FrameSettings& s);
+    void convertDetections(uint32_t n, const FrameSettings& s);
+    void correctVelocities(uint32_t n, const FrameSettings& s);
+    void publishDetections(uint32_t n, const std::chrono::system_clock::time_point& frame_time);
+    void writeCsvRows(uint32_t n, const FrameSettings& s);
+    void finishFrame();
+
+    uint32_t compactDetections(uint32_t stored, const FrameSettings& s, int& watched);
+    void runBatchedAngleChain(uint32_t n, const FrameSettings& s);
+    void runPerDetectionAngleChain(uint32_t stored, bool debug_timing);
     void clearCfarBuffers(bool peak_pruning_alt);
-    void clearAngleBuffers(uint32_t n, int num_el_fft, int max_clusters);
+    void clearAngleBuffers(uint32_t n, const FrameSettings& s);
     int endFrameWithoutDetections(bool peak_pruning_alt);
     void saveDetectionsDump(const std::string& name, uint32_t count);
     void saveDetectionDumps(uint32_t count, int num_el_fft);
@@ -143,6 +198,7 @@ private:
     uint32_t detection_limit = 0;
     uint32_t frame_counter = 0;
     uint32_t position_id = 0;
+    std::array<double, kFrameStages> stage_ms{};
     cudaStream_t streams[kMaxStreams];
     cufftHandle ch_fft_plan;
     cufftHandle az_fft_plans[kMaxDetectionPlans];

@@ -7,13 +7,39 @@
 
 #include <Poco/Format.h>
 
-void RadarProcessor::runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug_timing, cufftHandle& az_fft_plan,
-                                          cufftHandle& el_fft_plan)
+void RadarProcessor::runAngles(uint32_t n, uint32_t stored, int watched, const FrameSettings& s)
+{
+    if (s.debug_alternate_chain) {
+        runPerDetectionAngleChain(stored, s.debug_timing);
+    } else {
+        runBatchedAngleChain(n, s);
+    }
+    CHECK_CUDA(cudaDeviceSynchronize());
+    clearCfarBuffers(s.peak_pruning_alt);
+
+    if (s.debug_single_detection) {
+        CHECK_CUDA(cudaDeviceSynchronize());
+        const detection& d = d_detections[watched];
+        const int* az = d_az_fft_max_idx + kHypotheses * watched;
+        const int* el = d_el_fft_max_idx + kHypotheses * watched;
+        logger->debug(Poco::format("%d: r%d d%d d_closest_idx=%d, az_peak_col=%d %d %d, el_peak_col=%d %d %d",
+                                   watched, d.range_idx, d.doppler_idx, d_closest_idx[watched], az[0], az[1], az[2],
+                                   el[0], el[1], el[2]));
+    }
+    if (s.debug_save_detection_data) {
+        CHECK_CUDA(cudaDeviceSynchronize());
+        saveDetectionDumps(n, s.elevationFfts());
+    }
+    CHECK_CUDA(cudaDeviceSynchronize());
+}
+
+void RadarProcessor::runBatchedAngleChain(uint32_t n, const FrameSettings& s)
 {
     Stopwatch stage_watch;
-    if (debug_timing) {
+    if (s.debug_timing) {
         stage_watch.start();
     }
+    const int num_el_fft = s.elevationFfts();
     cudaStream_t stream0 = streams[0];
     cudaStream_t stream1 = streams[1];
     const int num_detections = static_cast<int>(n);
@@ -26,6 +52,8 @@ void RadarProcessor::runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug
         unwrap_phase += d_detections[0].doppler_idx * kUnwrapCandidates;
     }
     const dim3 per_detection(1, 1, n);
+    cufftHandle az_fft_plan = 0;
+    cufftHandle el_fft_plan = 0;
 
     launchDeltaPhi(per_detection, dim3(num_ol_ant_pairs, 1, 1), stream0, d_fft, d_detections, unwrap, d_closest_idx);
     launchDCBinVals(per_detection, dim3(kChannels, kHypotheses, 1), stream0, d_fft, d_detections, unwrap_phase, d_dc_bin_vals,
@@ -52,22 +80,21 @@ void RadarProcessor::runBatchedAngleChain(uint32_t n, int num_el_fft, bool debug
     launchFindComplexPeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream0, d_az_fft, d_az_fft_max, d_az_fft_max_idx);
     launchFindSimplePeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream1, d_el_fft_sum, d_el_fft_max, d_el_fft_max_idx);
 
-    uint32_t blocks = 1;
-    uint32_t threads = n;
-    if (n > 1024) {
-        threads = 128;
-        blocks = (n + 127) / 128;
-    }
+    const ItemLaunch shape = oneThreadPerItem(n);
     CHECK_CUDA(cudaStreamSynchronize(stream1));
-    launchMergePeaks(dim3(blocks, 1, 1), dim3(threads, 1, 1), stream0, d_az_fft_max, d_az_fft_max_idx,
-                     d_el_fft_max, d_el_fft_max_idx, d_detections, unwrap, d_closest_idx, n);
-    logger->debug(Poco::format("gridSize=%u, blocksize=%u, num_detections=%u", blocks, threads, n));
+    launchMergePeaks(shape.grid, shape.block, stream0, d_az_fft_max, d_az_fft_max_idx, d_el_fft_max,
+                     d_el_fft_max_idx, d_detections, unwrap, d_closest_idx, n);
+    logger->debug(Poco::format("gridSize=%u, blocksize=%u, num_detections=%u", shape.grid.x, shape.block.x, n));
 
-    if (debug_timing) {
+    if (s.debug_timing) {
         CHECK_CUDA(cudaDeviceSynchronize());
         stage_watch.stop();
         stage_watch.print("DetectionChain");
     }
+    // The plans fit this frame's count of detections only.
+    CHECK_CUDA(cudaDeviceSynchronize());
+    CHECK_CUDA(cufftDestroy(az_fft_plan));
+    CHECK_CUDA(cufftDestroy(el_fft_plan));
 }
 
 void RadarProcessor::runPerDetectionAngleChain(uint32_t stored, bool debug_timing)

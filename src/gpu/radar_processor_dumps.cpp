@@ -1,40 +1,42 @@
+#include "cuda_check.h"
 #include "kernels/chain_geometry.h"
 #include "radar_processor.h"
-
-#include <date/date.h>
 
 #include <Poco/Format.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
-int RadarProcessor::appendDetectionRows(uint32_t frame, const detection* detections, uint32_t count)
+void RadarProcessor::saveDeviceBuffer(const std::string& name, const void* buffer, uint32_t bytes)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const detection& d = detections[i];
-        detections_csv << frame << ',' << d.range << ',' << d.velocity << ',' << d.ground_velocity << ',' << d.x << ','
-                       << d.y << ',' << d.z << ',' << d.snr << ',' << d.azimuth << ',' << d.elevation << ','
-                       << d.range_idx << ',' << d.doppler_idx << ',' << d.velocity_idx << ',' << d.azimuth_idx << ','
-                       << d.elevation_idx << ',' << d.cluster_number << std::endl;
-    }
-    return 0;
-}
-
-void RadarProcessor::appendFrameRow(uint32_t frame, const struct frame_metadata* metadata)
-{
-    auto& config = app.config();
-    const std::string range = config.getString("range");
-    const float bin_size = static_cast<float>(config.getDouble("range_bin_size"));
-    if (!frames_csv.is_open()) {
+    CHECK_CUDA(cudaDeviceSynchronize());
+    std::unique_ptr<char[]> block(new (std::nothrow) char[bytes]);
+    if (!block) {
+        logger->error("Error allocating memory to save binary data");
         return;
     }
-    using date::operator<<;
-    const auto timestamp = std::chrono::time_point_cast<std::chrono::nanoseconds>(metadata->timestamp);
-    frames_csv << frame << ",serial," << range << ',' << bin_size << ','
-               << static_cast<int32_t>(metadata->num_detections) << ',' << metadata->num_static_points << ','
-               << metadata->num_clusters << ',' << metadata->vs_x << ',' << metadata->vs_y << ','
-               << metadata->vs_xy_mag << ',' << metadata->vs_alpha << ',' << metadata->car_velocity << ','
-               << metadata->car_yaw_rate << ',' << metadata->car_turn_radius << ',' << timestamp << std::endl;
+    std::memcpy(block.get(), buffer, bytes);
+    writeBinaryFile(name, block.get(), bytes);
+}
+
+int RadarProcessor::writeBinaryFile(const std::string& name, const void* data, uint32_t bytes)
+{
+    std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        logger->error(Poco::format("Unable to write to %s", name));
+        return -1;
+    }
+    out.write(static_cast<const char*>(data), bytes);
+    out.close();
+    if (out.fail()) {
+        // A full disk shows only here: the open succeeded, the bytes did not all land.
+        logger->error(Poco::format("Error writing %s: the file is incomplete", name));
+        return -1;
+    }
+    return 0;
 }
 
 void RadarProcessor::saveDetectionsDump(const std::string& name, uint32_t count)

@@ -2,6 +2,7 @@
 #include "chain_launches.h"
 #include "cuda_check.h"
 #include "dbscan.h"
+#include "frame_stage_scope.h"
 #include "kernels/angle_helpers.h"
 #include "radar_processor.h"
 #include "sensor_velocity_solve.h"
@@ -163,6 +164,14 @@ int selectCluster(const cluster* clusters, int count, int rule, Poco::Logger& lo
 }
 
 }  // namespace
+
+void RadarProcessor::correctVelocities(uint32_t n, const FrameSettings& s)
+{
+    StageScope stage(*this, s, "Radar Velocity Correction");
+    CHECK_CUDA(cudaDeviceSynchronize());
+    runVelocityCorrection(static_cast<int>(n), &streams[0]);
+    stage.printTime("RadarVelCorr", true);
+}
 
 int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stream)
 {

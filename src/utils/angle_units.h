@@ -11,6 +11,14 @@ inline float degreesToRadians(float degrees)
     return static_cast<float>(static_cast<double>(degrees) * kPiDouble / 180.0);
 }
 
+// The angles of the published points: one product with pi/180 in double, where degreesToRadians
+// multiplies by pi and divides by 180; the two may differ in the float's last bit, and the point
+// clouds have always carried this one.
+inline float pointCloudRadians(float degrees)
+{
+    return static_cast<float>(static_cast<double>(degrees) * 0.017453292519943295);
+}
+
 inline float radiansToDegrees(float radians)
 {
     return static_cast<float>(static_cast<double>(radians) * 180.0 / kPiDouble);

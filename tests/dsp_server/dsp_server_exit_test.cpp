@@ -224,8 +224,8 @@ TEST(DspServerExitDeathTest, AFailedCudaCallEndsTheServerWithOne)
          "CUDA error at src/gpu/radar_processor\\.cpp:[0-9]+ code=2\\(cudaErrorMemoryAllocation\\) "
          "\"cudaDeviceReset\\(\\)\" \n"},
         {"cufftPlan1d", 2,
-         "CUDA error at src/gpu/radar_processor_signal_chain\\.cpp:[0-9]+ code=2\\(CUFFT_ALLOC_FAILED\\) "
-         "\"cufftPlan1d\\(&az_fft_plans\\[i\\], 256, CUFFT_C2C, 3\\)\" \n"},
+         "CUDA error at src/gpu/radar_processor_chain_setup\\.cpp:[0-9]+ code=2\\(CUFFT_ALLOC_FAILED\\) "
+         "\"cufftPlan1d\\(&az_fft_plans\\[i\\], kAngleFftSize, CUFFT_C2C, kHypotheses\\)\" \n"},
     };
     ScratchDirectory scratch;
     fs::create_directory("empty");

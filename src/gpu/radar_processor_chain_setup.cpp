@@ -59,7 +59,7 @@ void RadarProcessor::fillDopplerUnwrapTables()
     }
 }
 
-int RadarProcessor::initSignalChain()
+int RadarProcessor::setUpChain()
 {
     auto& config = app.config();
     const bool replay_mode = config.getBool("replay_mode");
