@@ -1,14 +1,12 @@
 #include "radar_server.h"
 
+#include "application_output.h"
 #include "configuration_file_check.h"
 
 #include <Poco/Exception.h>
 
-#include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
-
-#include <iostream>
 
 using Poco::Util::Option;
 using Poco::Util::OptionCallback;
@@ -93,7 +91,7 @@ void RadarServer::defineOptions(Poco::Util::OptionSet& options)
 void RadarServer::handleHelp(const std::string&, const std::string&)
 {
     helpRequested = true;
-    displayHelp();
+    displayHelp(*this);
     stopOptionsProcessing();
 }
 
@@ -132,30 +130,6 @@ void RadarServer::defineProperty(const std::string& definition)
     config().setString(definition.substr(0, pos), definition.substr(pos + 1));
 }
 
-void RadarServer::displayHelp()
-{
-    Poco::Util::HelpFormatter formatter(options());
-    formatter.setCommand(commandName());
-    formatter.setUsage("OPTIONS");
-    formatter.setHeader("An application that processes radar data and emits detections via UDP.");
-    formatter.format(std::cout);
-}
-
-void RadarServer::printProperties(const std::string& base)
-{
-    Poco::Util::AbstractConfiguration::Keys keys;
-    config().keys(base, keys);
-    if (keys.empty()) {
-        if (config().hasProperty(base)) {
-            logger().information(base + " = " + config().getString(base));
-        }
-        return;
-    }
-    for (const auto& key : keys) {
-        printProperties(base.empty() ? key : base + "." + key);
-    }
-}
-
 void RadarServer::logCommandLine(const std::vector<std::string>& args)
 {
     logger().information("Command line:");
@@ -169,5 +143,5 @@ void RadarServer::logCommandLine(const std::vector<std::string>& args)
         logger().information(arg);
     }
     logger().information("Application properties:");
-    printProperties("");
+    printProperties(config(), logger(), "");
 }

@@ -32,8 +32,6 @@ private:
     void handleValueOption(const std::string& name, const std::string& value);
     void handleFlagOption(const std::string& name, const std::string& value);
     void defineProperty(const std::string& definition);
-    void displayHelp();
-    void printProperties(const std::string& base);
     void logCommandLine(const std::vector<std::string>& args);
 
     CaptureDeviceFactory openCaptureDevice;
