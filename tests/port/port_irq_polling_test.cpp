@@ -110,13 +110,15 @@ TEST_F(PortIrqPolling, DisabledChipsAndRemovedHandlersAreLeftAlone)
     ASSERT_EQ(rlsEnableDevice(1), 0);
     ASSERT_EQ(rlsEnableDevice(3), 0);
     ASSERT_EQ(rlsDisableDevice(3), 0);
+    // The thread may have swept chip 3 while it was still enabled; from the disable on it must not.
+    const long pollsWhileEnabled = chips[3].irqPolls();
     ASSERT_EQ(rlsRegisterInterruptHandler(0, nullptr, nullptr), 0);
     chips[0].raiseIrq(true);
     chips[3].raiseIrq(true);
     waitForSweeps(chips[1]);
     EXPECT_EQ(handlerLog.calls[0], 0);
     EXPECT_EQ(handlerLog.calls[3], 0);
-    EXPECT_EQ(chips[3].irqPolls(), 0) << "a disabled chip's line is not read";
+    EXPECT_EQ(chips[3].irqPolls(), pollsWhileEnabled) << "a disabled chip's line is not read";
 }
 
 TEST_F(PortIrqPolling, StoppingJoinsTheThreadAndClosesTheGpioChip)
