@@ -4,6 +4,7 @@
 #include "rls_port.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,29 @@ SpiAccess takeSpi(const void* context)
 void releaseSpi()
 {
     osiLockObjUnlock(&portState().spiLock);
+}
+
+// Takes the SPI lock and selects the context's chip. Nothing when both succeeded (the caller releases the
+// lock); otherwise what the transfer returns: 0 once closed, -7 without a context, its own failure code
+// when the device is not open or the chip cannot be selected.
+std::optional<int32_t> startTransfer(const void* context, int32_t failure)
+{
+    switch (takeSpi(context)) {
+    case SpiAccess::closed:
+        return 0;
+    case SpiAccess::noContext:
+        return -7;
+    case SpiAccess::notOpen:
+        return failure;
+    case SpiAccess::held:
+        break;
+    }
+    if (rlsSelectSpiDevice(static_cast<const DeviceContext*>(context)->deviceIndex) != 0) {
+        std::puts("Error setting SPI Device");
+        releaseSpi();
+        return failure;
+    }
+    return std::nullopt;
 }
 
 // Under the SPI lock: the polling thread may be reading another chip's message, and a chip select
@@ -128,22 +152,10 @@ void* rlsCommIfOpen(uint8_t deviceIndex)
 
 int32_t rlsCommIfRead(void* context, uint8_t* buffer, uint16_t length)
 {
-    switch (takeSpi(context)) {
-    case SpiAccess::closed:
-        return 0;
-    case SpiAccess::noContext:
-        return -7;
-    case SpiAccess::notOpen:
-        return -4;
-    case SpiAccess::held:
-        break;
+    if (const std::optional<int32_t> refusal = startTransfer(context, -4)) {
+        return *refusal;
     }
     PortState& state = portState();
-    if (rlsSelectSpiDevice(static_cast<DeviceContext*>(context)->deviceIndex) != 0) {
-        std::puts("Error setting SPI Device");
-        releaseSpi();
-        return -4;
-    }
     int count = 0;
     // Whole words only: an odd last byte is never read, and the count then tells the read failed.
     for (uint16_t i = 0; i + 1 < length; i += 2) {
@@ -167,22 +179,10 @@ int32_t rlsCommIfRead(void* context, uint8_t* buffer, uint16_t length)
 
 int32_t rlsCommIfWrite(void* context, const uint8_t* data, uint16_t length)
 {
-    switch (takeSpi(context)) {
-    case SpiAccess::closed:
-        return 0;
-    case SpiAccess::noContext:
-        return -7;
-    case SpiAccess::notOpen:
-        return -2;
-    case SpiAccess::held:
-        break;
+    if (const std::optional<int32_t> refusal = startTransfer(context, -2)) {
+        return *refusal;
     }
     PortState& state = portState();
-    if (rlsSelectSpiDevice(static_cast<DeviceContext*>(context)->deviceIndex) != 0) {
-        std::puts("Error setting SPI Device");
-        releaseSpi();
-        return -2;
-    }
     int written = 0;
     for (uint16_t i = 0; i + 1 < length; i += 2) {
         const std::uint8_t word[2] = {data[i + 1], data[i]};
