@@ -1,35 +1,7 @@
-#include "mmwavelink/mmwl_client.h"
-#include "osi_services.h"
+#include "port_callbacks.h"
 #include "port_fixture.h"
 
 namespace {
-
-// The chip library takes the port's functions into its client callback record as they are.
-MmwlClientCallbacks portCallbacks()
-{
-    MmwlClientCallbacks callbacks{};
-    callbacks.commIfOpen = rlsCommIfOpen;
-    callbacks.commIfRead = rlsCommIfRead;
-    callbacks.commIfWrite = rlsCommIfWrite;
-    callbacks.commIfClose = rlsCommIfClose;
-    callbacks.lockObjCreate = osiLockObjCreate;
-    callbacks.lockObjLock = osiLockObjLock;
-    callbacks.lockObjUnlock = osiLockObjUnlock;
-    callbacks.lockObjDelete = osiLockObjDelete;
-    callbacks.syncObjCreate = osiSyncObjCreate;
-    callbacks.syncObjWait = osiSyncObjWait;
-    callbacks.syncObjSignal = osiSyncObjSignal;
-    callbacks.syncObjDelete = osiSyncObjDelete;
-    callbacks.spawn = osiSpawn;
-    callbacks.deviceEnable = rlsEnableDevice;
-    callbacks.deviceDisable = rlsDisableDevice;
-    callbacks.maskHostIrq = rlsMaskHostIrq;
-    callbacks.unmaskHostIrq = rlsUnmaskHostIrq;
-    callbacks.waitIrqStatus = rlsWaitIrqStatus;
-    callbacks.registerInterruptHandler = rlsRegisterInterruptHandler;
-    callbacks.delayMs = rlsDelayMs;
-    return callbacks;
-}
 
 class PortCallbacks : public PortTest {};
 

@@ -1,7 +1,7 @@
 // The port on the simulated board with four simulated chips, driven by the chip library: the whole
 // road from the board lines to the chips' events.
 
-#include "osi_services.h"
+#include "port_callbacks.h"
 #include "port_fixture.h"
 
 #include <chip_crc.h>
@@ -52,30 +52,10 @@ std::int32_t chipCrc(const std::uint8_t* data, std::uint32_t length, std::uint8_
     return 0;
 }
 
-MmwlClientCallbacks portCallbacks()
+MmwlClientCallbacks cascadeCallbacks()
 {
-    MmwlClientCallbacks callbacks{};
-    callbacks.commIfOpen = rlsCommIfOpen;
-    callbacks.commIfRead = rlsCommIfRead;
-    callbacks.commIfWrite = rlsCommIfWrite;
-    callbacks.commIfClose = rlsCommIfClose;
-    callbacks.lockObjCreate = osiLockObjCreate;
-    callbacks.lockObjLock = osiLockObjLock;
-    callbacks.lockObjUnlock = osiLockObjUnlock;
-    callbacks.lockObjDelete = osiLockObjDelete;
-    callbacks.syncObjCreate = osiSyncObjCreate;
-    callbacks.syncObjWait = osiSyncObjWait;
-    callbacks.syncObjSignal = osiSyncObjSignal;
-    callbacks.syncObjDelete = osiSyncObjDelete;
-    callbacks.spawn = osiSpawn;
+    MmwlClientCallbacks callbacks = portCallbacks();
     callbacks.asyncEvent = recordEvent;
-    callbacks.deviceEnable = rlsEnableDevice;
-    callbacks.deviceDisable = rlsDisableDevice;
-    callbacks.maskHostIrq = rlsMaskHostIrq;
-    callbacks.unmaskHostIrq = rlsUnmaskHostIrq;
-    callbacks.waitIrqStatus = rlsWaitIrqStatus;
-    callbacks.registerInterruptHandler = rlsRegisterInterruptHandler;
-    callbacks.delayMs = rlsDelayMs;
     callbacks.crc = chipCrc;
     callbacks.crcType = 1;
     callbacks.ackTimeout = 200;
@@ -117,7 +97,7 @@ TEST_F(PortOnSimulatedCascade, BoardBringUpThenTheLibraryReachesEveryChip)
         ASSERT_EQ(rlsFullReset(rlsGetDeviceContext(chip), 1), 0);
     }
 
-    ASSERT_EQ(rlDevicePowerOn(1, portCallbacks()), kMmwlOk);
+    ASSERT_EQ(rlDevicePowerOn(1, cascadeCallbacks()), kMmwlOk);
     ASSERT_EQ(rlDeviceAddDevices(0x0E), kMmwlOk);
     for (int chip = 0; chip < 4; ++chip) {
         EXPECT_TRUE(eventLog.waitFor(chip, kMssPowerUp)) << "chip " << chip;
