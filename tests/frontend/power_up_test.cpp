@@ -2,17 +2,10 @@
 // simulated board: the master first, then the slaves, firmware download, RF
 // start, versions and die IDs, trace.txt, and the fault switches on the way.
 
-#include "chip_status_reset.h"
-#include "firmware_image.h"
-#include "mmwave_config_file.h"
 #include "mmwl_file_download.h"
 #include "mmwl_function_table.h"
 #include "mmwl_power_up.h"
-#include "port_board.h"
-#include "linux_board.h"
-#include "rls_port.h"
-#include "simulated_cascade.h"
-#include "temp_dir.h"
+#include "sim_cascade_fixture.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>
@@ -26,58 +19,23 @@
 
 namespace {
 
-using kelvaro::sim::CascadeFaults;
 using Clock = std::chrono::steady_clock;
 
-int occurrences(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-CascadeFaults faultsFrom(const char* text)
-{
-    CascadeFaults faults{};
-    std::string error;
-    EXPECT_TRUE(kelvaro::sim::parseSimFaults(text, faults, error)) << error;
-    return faults;
-}
-
 // The board powered, SOP 4 set and every chip reset, as the run sequence leaves them before the
-// devices start; the working directory is a fresh one, so trace.txt lands there.
-class PowerUp : public testing::Test {
+// devices start; trace.txt lands in the fixture's fresh working directory.
+class PowerUp : public SimCascadeTest {
 protected:
-    explicit PowerUp(const char* faults = "") : cascade(faultsFrom(faults)) {}
+    explicit PowerUp(const char* faults = "") : SimCascadeTest(faults) {}
 
     void SetUp() override
     {
-        clearAllChipStatus();
-        setFirmwarePlaceholderAccepted(true);
-        workingDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
+        SimCascadeTest::SetUp();
         ASSERT_EQ(openConfigFile(dir.write("mmwave.txt", "crcType=1\nackTimeout=200\n")), 0);
         testing::internal::CaptureStdout();
-        const bool ready = rlsUseBoard(cascade.board()) == 0 && rlsInitDeviceContexts() == 0 && rlsOpenGPIO() == 0 &&
-                           rlsDevicePowerOn() == 0 && rlsOpenBoardControl() == 0 && rlsSOPControl(4) == 0 &&
-                           resetAll() == 0;
+        const bool ready = rlsInitDeviceContexts() == 0 && rlsOpenGPIO() == 0 && rlsDevicePowerOn() == 0 &&
+                           rlsOpenBoardControl() == 0 && rlsSOPControl(4) == 0 && resetAll() == 0;
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ready);
-    }
-
-    void TearDown() override
-    {
-        testing::internal::CaptureStdout();
-        rlDevicePowerOff();
-        rlsStopIrqPollingThread();
-        rlsCloseBoardControl();
-        rlsUseBoard(linuxBoard());
-        testing::internal::GetCapturedStdout();
-        closeConfigFile();
-        setFirmwarePlaceholderAccepted(false);
-        std::filesystem::current_path(workingDirectory);
     }
 
     static int resetAll()
@@ -109,9 +67,6 @@ protected:
         return text.str();
     }
 
-    TempDir dir;
-    std::filesystem::path workingDirectory;
-    kelvaro::sim::SimulatedCascade cascade;
 };
 
 TEST_F(PowerUp, TheMasterThenTheSlavesComeUpWithFirmwareVersionsAndTheirOwnDieIds)
