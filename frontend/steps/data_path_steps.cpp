@@ -3,6 +3,7 @@
 #include "adv_chirp_steps.h"
 #include "mmwl_function_table.h"
 #include "profile_chirp_frame_steps.h"
+#include "reported_step.h"
 
 #include <global_settings.h>
 #include <mmwave_config_parser.h>
@@ -57,52 +58,35 @@ ContModeConfig contModeConfig(DeviceMap map)
 std::int32_t fmcwConfig(DeviceMap map)
 {
     std::puts("======================FMCW Configuration======================");
-    const std::int32_t profile = MMWL_profileConfig(map);
-    if (profile != 0) {
-        std::printf("Device map %u : Profile Configuration failed with error code %d \n\n", map, profile);
+    if (!reported(map, [map] { return MMWL_profileConfig(map); }, "Device map %u : Profile Configuration success\n\n",
+                  "Device map %u : Profile Configuration failed with error code %d \n\n")) {
         return -1;
     }
-    std::printf("Device map %u : Profile Configuration success\n\n", map);
-    if (gGlobalSettings.LinkAdvChirpTest != 0) {
-        const std::int32_t adv = MMWL_advChirpConfig(map);
-        if (adv != 0) {
-            std::printf("Device map %u : Advanced Chirp Configuration failed with error %d \n\n", map, adv);
-            return -1;
-        }
-        std::printf("Device map %u : Advanced Chirp Configuration success\n\n", map);
-        return 0;
-    }
-    const std::int32_t chirps = MMWL_chirpTableConfig(map);
-    if (chirps != 0) {
-        std::printf("Device map %u : Chirp Configuration failed with error %d \n\n", map, chirps);
-        return -1;
-    }
-    std::printf("Device map %u : Chirp Configuration success\n\n", map);
-    return 0;
+    const bool chirps =
+        gGlobalSettings.LinkAdvChirpTest != 0
+            ? reported(map, [map] { return MMWL_advChirpConfig(map); },
+                       "Device map %u : Advanced Chirp Configuration success\n\n",
+                       "Device map %u : Advanced Chirp Configuration failed with error %d \n\n")
+            : reported(map, [map] { return MMWL_chirpTableConfig(map); },
+                       "Device map %u : Chirp Configuration success\n\n",
+                       "Device map %u : Chirp Configuration failed with error %d \n\n");
+    return chirps ? 0 : -1;
 }
 
 std::int32_t dataPathAndFmcw(DeviceMap map)
 {
     std::puts("==================Data Path(LVDS/CSI2) Configuration==================");
-    DataPathConfig dataPath = dataPathConfig(map);
-    const std::int32_t path = fanOutRecord(MmwlCall::DeviceSetDataPathConfig, map, &dataPath);
-    if (path != 0) {
-        std::printf("Device map %u : Data Path Configuration failed with error %d \n\n", map, path);
-        return -1;
-    }
-    std::printf("Device map %u : Data Path Configuration successful\n\n", map);
-    const std::int32_t clock = MMWL_hsiClockSetup(map);
-    if (clock != 0) {
-        std::printf("Device map %u : CSI2/LVDS Clock Configuration failed with error %d \n\n", map, clock);
-        return -1;
-    }
-    std::printf("Device map %u : CSI2/LVDS Clock Configuration success\n\n", map);
-    if (MMWL_csi2LaneConfigReport(map) != 0) {
-        std::printf("Device map %u : CSI2/LVDS Lane Config failed with error %d \n\n", map, -1);
-        return -1;
-    }
-    std::printf("Device map %u : CSI2/LVDS Lane Configuration success\n\n", map);
-    return fmcwConfig(map);
+    const bool configured =
+        sendReported(MmwlCall::DeviceSetDataPathConfig, map, dataPathConfig(map),
+                     "Device map %u : Data Path Configuration successful\n\n",
+                     "Device map %u : Data Path Configuration failed with error %d \n\n") &&
+        reported(map, [map] { return MMWL_hsiClockSetup(map); },
+                 "Device map %u : CSI2/LVDS Clock Configuration success\n\n",
+                 "Device map %u : CSI2/LVDS Clock Configuration failed with error %d \n\n") &&
+        reported(map, [map] { return MMWL_csi2LaneConfigReport(map); },
+                 "Device map %u : CSI2/LVDS Lane Configuration success\n\n",
+                 "Device map %u : CSI2/LVDS Lane Config failed with error %d \n\n");
+    return configured ? fmcwConfig(map) : -1;
 }
 
 }  // namespace
@@ -117,33 +101,23 @@ std::int32_t MMWL_dataPathAndFmcwConfig(DeviceMap map)
         return 0;
     }
     // Configured only: nothing enables the continuous wave.
-    ContModeConfig cont = contModeConfig(map);
-    const std::int32_t result = fanOutRecord(MmwlCall::SetContModeConfig, map, &cont);
-    if (result != 0) {
-        std::printf("Device map %u : Continuous mode Config failed with error code %d \n\n", map, result);
-        return -1;
-    }
-    std::printf("Device map %u : Continuous mode Config successful\n\n", map);
-    return 0;
+    return sendReported(MmwlCall::SetContModeConfig, map, contModeConfig(map),
+                        "Device map %u : Continuous mode Config successful\n\n",
+                        "Device map %u : Continuous mode Config failed with error code %d \n\n")
+               ? 0
+               : -1;
 }
 
 std::int32_t MMWL_hsiClockSetup(DeviceMap map)
 {
-    DataPathClockConfig clock = dataPathClockConfig(map);
-    const std::int32_t rate = fanOutRecord(MmwlCall::DeviceSetDataPathClkConfig, map, &clock);
-    if (rate != 0) {
-        std::printf("Device map %u : LvdsClkConfig failed with error code %d\n\n", map, rate);
-        return -1;
-    }
-    std::printf("Device map %u : MMWL_hsiDataRateConfig success\n\n", map);
-    HsiClockConfig hsi = hsiClockConfig(map);
-    const std::int32_t set = fanOutRecord(MmwlCall::DeviceSetHsiClk, map, &hsi);
-    if (set != 0) {
-        std::printf("Device map %u : MMWL_setHsiClock failed with error code %d\n\n", map, set);
-        return -1;
-    }
-    std::printf("Device map %u : MMWL_setHsiClock success\n\n", map);
-    return 0;
+    // The HSI clock record is read, and its call printed, only once the data rate is set.
+    const bool set = sendReported(MmwlCall::DeviceSetDataPathClkConfig, map, dataPathClockConfig(map),
+                                  "Device map %u : MMWL_hsiDataRateConfig success\n\n",
+                                  "Device map %u : LvdsClkConfig failed with error code %d\n\n") &&
+                     sendReported(MmwlCall::DeviceSetHsiClk, map, hsiClockConfig(map),
+                                  "Device map %u : MMWL_setHsiClock success\n\n",
+                                  "Device map %u : MMWL_setHsiClock failed with error code %d\n\n");
+    return set ? 0 : -1;
 }
 
 std::int32_t MMWL_dataPathConfig(DeviceMap map)
@@ -173,13 +147,10 @@ std::int32_t MMWL_csi2LaneConfig(DeviceMap map)
 
 std::int32_t MMWL_csi2LaneConfigReport(DeviceMap map)
 {
-    const std::int32_t result = MMWL_csi2LaneConfig(map);
-    if (result != 0) {
-        std::printf("Device map %u : CSI2LaneConfig failed with error code %d\n\n", map, result);
-        return -1;
-    }
-    std::printf("Device map %u : CSI2LaneConfig success\n\n", map);
-    return 0;
+    return reported(map, [map] { return MMWL_csi2LaneConfig(map); }, "Device map %u : CSI2LaneConfig success\n\n",
+                    "Device map %u : CSI2LaneConfig failed with error code %d\n\n")
+               ? 0
+               : -1;
 }
 
 std::int32_t MMWL_contModeConfig(DeviceMap map)

@@ -4,6 +4,7 @@
 #include "chip_status.h"
 #include "device_maps.h"
 #include "mmwl_function_table.h"
+#include "reported_step.h"
 #include "rf_power_and_static_steps.h"
 
 #include <global_settings.h>
@@ -37,19 +38,6 @@ public:
 private:
     int waited_ = 0;
 };
-
-// Runs one sub-step and prints its outcome with the given map; false after a failure.
-template <typename Step>
-bool reported(DeviceMap shown, Step step, const char* success, const char* failure)
-{
-    const std::int32_t result = step();
-    if (result != 0) {
-        std::printf(failure, shown, result);
-        return false;
-    }
-    std::printf(success, shown);
-    return true;
-}
 
 bool restoreChip(DeviceMap d, RfInitWait& wait)
 {

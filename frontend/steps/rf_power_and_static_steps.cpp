@@ -6,6 +6,7 @@
 #include "mmwl_file_download.h"
 #include "mmwl_function_table.h"
 #include "mmwl_power_up.h"
+#include "reported_step.h"
 
 #include <global_settings.h>
 #include <mmwave_config_parser.h>
@@ -87,19 +88,6 @@ ApllSynthBwConfig apllSynthBwConfig()
     apll.vcoIcpTrim = 0x26;
     apll.vcoRzTrim = 0x09;
     return apll;
-}
-
-// Sends one record to the map and prints the outcome; false after a failure.
-template <typename Record>
-bool sendReported(MmwlCall call, DeviceMap map, Record record, const char* success, const char* failure)
-{
-    const std::int32_t result = fanOutRecord(call, map, &record);
-    if (result != kMmwlOk) {
-        std::printf(failure, map, result);
-        return false;
-    }
-    std::printf(success, map);
-    return true;
 }
 
 }  // namespace
