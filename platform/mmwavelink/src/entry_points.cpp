@@ -3,443 +3,127 @@
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 constexpr LinkVersion kLibraryVersion = {1, 0, 0, 0};
 
+// A record's length on the link: its type's size, or the fixed length of a record the library passes on
+// without knowing its layout.
+template <typename Record>
+constexpr std::size_t recordBytes()
+{
+    if constexpr (std::is_void_v<Record>) {
+        return kOpaqueRecordBytes;
+    } else {
+        return sizeof(Record);
+    }
+}
+
 }  // namespace
 
-std::int32_t rlSetAdcOutConfig(DeviceMap map, AdcOutConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetAdcOutConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetLowPowerModeConfig(DeviceMap map, LowPowerConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetLowPowerModeConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetChannelConfig(DeviceMap map, ChannelConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetChannelConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetBpmChirpConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetBpmChirpConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlCalibrationDataRestoreConfig(DeviceMap map, CalibrationDataRecord* data)
-{
-    return setRecord(map, mmwl::Command::CalibrationDataRestoreConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetFrameConfig(DeviceMap map, FrameConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetFrameConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetAdvChirpConfig(DeviceMap map, AdvChirpConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetAdvChirpConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetAdvFrameConfig(DeviceMap map, AdvFrameConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetAdvFrameConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfDynamicPowerSave(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfDynamicPowerSave, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfDfeRxStatisticsReport(DeviceMap map, void* data)
-{
-    return getRecord(map, mmwl::Command::RfDfeRxStatisticsReport, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetContModeConfig(DeviceMap map, ContModeConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetContModeConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlEnableContMode(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::EnableContMode, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceSetDataFmtConfig(DeviceMap map, DataFormatConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetDataFmtConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetDataPathConfig(DeviceMap map, DataPathConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetDataPathConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetMiscConfig(DeviceMap map, DeviceMiscConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetMiscConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetLaneConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetLaneConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceSetDataPathClkConfig(DeviceMap map, DataPathClockConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetDataPathClkConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetLvdsLaneConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetLvdsLaneConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceSetContStreamingModeConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetContStreamingModeConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceSetCsi2Config(DeviceMap map, Csi2LaneConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetCsi2Config, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetHsiClk(DeviceMap map, HsiClockConfig* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetHsiClk, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetLdoBypassConfig(DeviceMap map, LdoBypassConfig* data)
-{
-    return setRecord(map, mmwl::Command::RfSetLdoBypassConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetGpAdcConfig(DeviceMap map, GpAdcConfig* data)
-{
-    return setRecord(map, mmwl::Command::SetGpAdcConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetDeviceCfg(DeviceMap map, RfDeviceConfig* data)
-{
-    return setRecord(map, mmwl::Command::RfSetDeviceCfg, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetPALoopbackConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfSetPALoopbackConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfSetPSLoopbackConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfSetPSLoopbackConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfSetIFLoopbackConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfSetIFLoopbackConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfSetProgFiltCoeffRam(DeviceMap map, ProgFilterCoeffRam* data)
-{
-    return setRecord(map, mmwl::Command::RfSetProgFiltCoeffRam, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetProgFiltConfig(DeviceMap map, ProgFilterConfig* data)
-{
-    return setRecord(map, mmwl::Command::RfSetProgFiltConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetMiscConfig(DeviceMap map, RfMiscConfig* data)
-{
-    return setRecord(map, mmwl::Command::RfSetMiscConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfSetCalMonTimeUnitConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfSetCalMonTimeUnitConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfSetCalMonFreqLimitConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfSetCalMonFreqLimitConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfInitCalibConfig(DeviceMap map, RfInitCalibConfig* data)
-{
-    return setRecord(map, mmwl::Command::RfInitCalibConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlRfRunTimeCalibConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfRunTimeCalibConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb0(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb0, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlCalibrationDataStoreConfig(DeviceMap map, CalibrationDataRecord* data)
-{
-    return getRecord(map, mmwl::Command::CalibrationDataStoreConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetTestPatternConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetTestPatternConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg4Sb10(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg4Sb10, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb4(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb4, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg8Sb11(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg8Sb11, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfTxPhShiftMonConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfTxPhShiftMonConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb31(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb31, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb27(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb27, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb28(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb28, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg8Sb13(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg8Sb13, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb2(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb2, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceLatentFaultTests(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceLatentFaultTests, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceEnablePeriodicTests(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceEnablePeriodicTests, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg8Sb14(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg8Sb14, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg8Sb19(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg8Sb19, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceMcuClkConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceMcuClkConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlPhShiftCalibrationDataRestoreConfig(DeviceMap map, PhShiftCalibrationRecord* data)
-{
-    return setRecord(map, mmwl::Command::PhShiftCalibrationDataRestoreConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetMsg8Sb18(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg8Sb18, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDevicePmicClkConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DevicePmicClkConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDynamicChirpEnable(DeviceMap map, DynChirpEnable* data)
-{
-    return setRecord(map, mmwl::Command::DynamicChirpEnable, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetMsg14Sb13(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb13, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb3(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb3, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb18(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb18, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb24(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb24, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb23(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb23, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb22(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb22, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfTxIntAnaSignalsMonConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfTxIntAnaSignalsMonConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb26(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb26, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb25(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb25, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb17(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb17, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfTxPowrMonConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfTxPowrMonConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb5(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb5, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb29(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb29, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb6(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb6, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetMsg14Sb1(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetMsg14Sb1, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfTxBallbreakMonConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::RfTxBallbreakMonConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlPhShiftCalibrationDataStoreConfig(DeviceMap map, PhShiftCalibrationRecord* data)
-{
-    return getRecord(map, mmwl::Command::PhShiftCalibrationDataStoreConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlGetMsg17Sb0(DeviceMap map, void* data)
-{
-    return getRecord(map, mmwl::Command::GetMsg17Sb0, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlGetMsg519Sb0(DeviceMap map, void* data)
-{
-    return getRecord(map, mmwl::Command::GetMsg519Sb0, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlGetAdvFrameConfig(DeviceMap map, AdvFrameConfig* data)
-{
-    return getRecord(map, mmwl::Command::GetAdvFrameConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlSetTestSourceConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetTestSourceConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlTestSourceEnable(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::TestSourceEnable, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlMonTypeTrigConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::MonTypeTrigConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlApllSynthBwConfig(DeviceMap map, ApllSynthBwConfig* data)
-{
-    return setRecord(map, mmwl::Command::ApllSynthBwConfig, 0, data, sizeof *data);
-}
-
-std::int32_t rlDeviceSetDebugSigEnableConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetDebugSigEnableConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlDeviceSetHsiDelayDummyConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::DeviceSetHsiDelayDummyConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetAdvChirpLUTConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetAdvChirpLUTConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlFrameStartStop(DeviceMap map, FrameStartStop* data)
-{
-    return setRecord(map, mmwl::Command::FrameStartStop, 0, data, sizeof *data);
-}
-
-std::int32_t rlGetMsg17Sb4(DeviceMap map, void* data)
-{
-    return getRecord(map, mmwl::Command::GetMsg17Sb4, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlSetAdvChirpDynLUTAddrOffConfig(DeviceMap map, void* data)
-{
-    return setRecord(map, mmwl::Command::SetAdvChirpDynLUTAddrOffConfig, 0, data, kOpaqueRecordBytes);
-}
-
-std::int32_t rlRfGetTemperatureReport(DeviceMap map, void* data)
-{
-    return getRecord(map, mmwl::Command::RfGetTemperatureReport, 0, data, kOpaqueRecordBytes);
-}
+// The entry points that send one whole record to every chip of the map, or read one from each: a name,
+// the transfer, the command and the record's type (void for a record of unknown layout).
+#define RECORD_ENTRY_POINT(transfer, name, command, Record)                           \
+    std::int32_t name(DeviceMap map, Record* data)                                    \
+    {                                                                                 \
+        return transfer(map, mmwl::Command::command, 0, data, recordBytes<Record>()); \
+    }
+
+RECORD_ENTRY_POINT(setRecord, rlSetAdcOutConfig, SetAdcOutConfig, AdcOutConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetLowPowerModeConfig, SetLowPowerModeConfig, LowPowerConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetChannelConfig, SetChannelConfig, ChannelConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetBpmChirpConfig, SetBpmChirpConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlCalibrationDataRestoreConfig, CalibrationDataRestoreConfig, CalibrationDataRecord)
+RECORD_ENTRY_POINT(setRecord, rlSetFrameConfig, SetFrameConfig, FrameConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetAdvChirpConfig, SetAdvChirpConfig, AdvChirpConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetAdvFrameConfig, SetAdvFrameConfig, AdvFrameConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfDynamicPowerSave, RfDynamicPowerSave, void)
+RECORD_ENTRY_POINT(getRecord, rlRfDfeRxStatisticsReport, RfDfeRxStatisticsReport, void)
+RECORD_ENTRY_POINT(setRecord, rlSetContModeConfig, SetContModeConfig, ContModeConfig)
+RECORD_ENTRY_POINT(setRecord, rlEnableContMode, EnableContMode, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetDataFmtConfig, DeviceSetDataFmtConfig, DataFormatConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetDataPathConfig, DeviceSetDataPathConfig, DataPathConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetMiscConfig, DeviceSetMiscConfig, DeviceMiscConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetLaneConfig, DeviceSetLaneConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetDataPathClkConfig, DeviceSetDataPathClkConfig, DataPathClockConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetLvdsLaneConfig, DeviceSetLvdsLaneConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetContStreamingModeConfig, DeviceSetContStreamingModeConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetCsi2Config, DeviceSetCsi2Config, Csi2LaneConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetHsiClk, DeviceSetHsiClk, HsiClockConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfSetLdoBypassConfig, RfSetLdoBypassConfig, LdoBypassConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetGpAdcConfig, SetGpAdcConfig, GpAdcConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfSetDeviceCfg, RfSetDeviceCfg, RfDeviceConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfSetPALoopbackConfig, RfSetPALoopbackConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlRfSetPSLoopbackConfig, RfSetPSLoopbackConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlRfSetIFLoopbackConfig, RfSetIFLoopbackConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlRfSetProgFiltCoeffRam, RfSetProgFiltCoeffRam, ProgFilterCoeffRam)
+RECORD_ENTRY_POINT(setRecord, rlRfSetProgFiltConfig, RfSetProgFiltConfig, ProgFilterConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfSetMiscConfig, RfSetMiscConfig, RfMiscConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfSetCalMonTimeUnitConfig, RfSetCalMonTimeUnitConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlRfSetCalMonFreqLimitConfig, RfSetCalMonFreqLimitConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlRfInitCalibConfig, RfInitCalibConfig, RfInitCalibConfig)
+RECORD_ENTRY_POINT(setRecord, rlRfRunTimeCalibConfig, RfRunTimeCalibConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb0, SetMsg14Sb0, void)
+RECORD_ENTRY_POINT(getRecord, rlCalibrationDataStoreConfig, CalibrationDataStoreConfig, CalibrationDataRecord)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetTestPatternConfig, DeviceSetTestPatternConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg4Sb10, SetMsg4Sb10, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb4, SetMsg14Sb4, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb11, SetMsg8Sb11, void)
+RECORD_ENTRY_POINT(setRecord, rlRfTxPhShiftMonConfig, RfTxPhShiftMonConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb31, SetMsg14Sb31, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb27, SetMsg14Sb27, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb28, SetMsg14Sb28, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb13, SetMsg8Sb13, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb2, SetMsg14Sb2, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceLatentFaultTests, DeviceLatentFaultTests, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceEnablePeriodicTests, DeviceEnablePeriodicTests, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb14, SetMsg8Sb14, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb19, SetMsg8Sb19, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceMcuClkConfig, DeviceMcuClkConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlPhShiftCalibrationDataRestoreConfig,
+                   PhShiftCalibrationDataRestoreConfig, PhShiftCalibrationRecord)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb18, SetMsg8Sb18, void)
+RECORD_ENTRY_POINT(setRecord, rlDevicePmicClkConfig, DevicePmicClkConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlDynamicChirpEnable, DynamicChirpEnable, DynChirpEnable)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb13, SetMsg14Sb13, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb3, SetMsg14Sb3, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb18, SetMsg14Sb18, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb24, SetMsg14Sb24, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb23, SetMsg14Sb23, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb22, SetMsg14Sb22, void)
+RECORD_ENTRY_POINT(setRecord, rlRfTxIntAnaSignalsMonConfig, RfTxIntAnaSignalsMonConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb26, SetMsg14Sb26, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb25, SetMsg14Sb25, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb17, SetMsg14Sb17, void)
+RECORD_ENTRY_POINT(setRecord, rlRfTxPowrMonConfig, RfTxPowrMonConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb5, SetMsg14Sb5, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb29, SetMsg14Sb29, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb6, SetMsg14Sb6, void)
+RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb1, SetMsg14Sb1, void)
+RECORD_ENTRY_POINT(setRecord, rlRfTxBallbreakMonConfig, RfTxBallbreakMonConfig, void)
+RECORD_ENTRY_POINT(getRecord, rlPhShiftCalibrationDataStoreConfig,
+                   PhShiftCalibrationDataStoreConfig, PhShiftCalibrationRecord)
+RECORD_ENTRY_POINT(getRecord, rlGetMsg17Sb0, GetMsg17Sb0, void)
+RECORD_ENTRY_POINT(getRecord, rlGetMsg519Sb0, GetMsg519Sb0, void)
+RECORD_ENTRY_POINT(getRecord, rlGetAdvFrameConfig, GetAdvFrameConfig, AdvFrameConfig)
+RECORD_ENTRY_POINT(setRecord, rlSetTestSourceConfig, SetTestSourceConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlTestSourceEnable, TestSourceEnable, void)
+RECORD_ENTRY_POINT(setRecord, rlMonTypeTrigConfig, MonTypeTrigConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlApllSynthBwConfig, ApllSynthBwConfig, ApllSynthBwConfig)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetDebugSigEnableConfig, DeviceSetDebugSigEnableConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlDeviceSetHsiDelayDummyConfig, DeviceSetHsiDelayDummyConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlSetAdvChirpLUTConfig, SetAdvChirpLUTConfig, void)
+RECORD_ENTRY_POINT(setRecord, rlFrameStartStop, FrameStartStop, FrameStartStop)
+RECORD_ENTRY_POINT(getRecord, rlGetMsg17Sb4, GetMsg17Sb4, void)
+RECORD_ENTRY_POINT(setRecord, rlSetAdvChirpDynLUTAddrOffConfig, SetAdvChirpDynLUTAddrOffConfig, void)
+RECORD_ENTRY_POINT(getRecord, rlRfGetTemperatureReport, RfGetTemperatureReport, void)
+RECORD_ENTRY_POINT(getRecord, rlGetMsg17Sb3, GetDieId, DieId)
+
+#undef RECORD_ENTRY_POINT
 
 std::int32_t rlDeviceGetVersion(DeviceMap map, DeviceVersion* data)
 {
@@ -450,11 +134,6 @@ std::int32_t rlDeviceGetVersion(DeviceMap map, DeviceVersion* data)
         data->mmwavelink = kLibraryVersion;
     }
     return result;
-}
-
-std::int32_t rlGetMsg17Sb3(DeviceMap map, DieId* data)
-{
-    return getRecord(map, mmwl::Command::GetDieId, 0, data, sizeof *data);
 }
 
 std::int32_t rlDeviceRfStart(DeviceMap map)
