@@ -201,20 +201,10 @@ std::int32_t cascadeStartDevices()
     }
 
     const DeviceMap all = gCascadeMaps.all;
-    const std::int32_t staticConfig = MMWL_basicStaticConfig(all);
-    if (staticConfig != 0) {
-        std::printf("Device map %u : Basic/Static configuration failed with error %d \n\n", all, staticConfig);
+    if (MMWL_basicAndRfInit(all) != 0) {
         std::puts("ERROR: DeviceInit2 Failed");
         return -1;
     }
-    std::printf("Device map %u : Basic/Static configuration success\n\n", all);
-    const std::int32_t rfInit = MMWL_rfInitCalib(all);
-    if (rfInit != 0) {
-        std::printf("Device map %u : RF Initialization/Calibration failed with error code %d \n\n", all, rfInit);
-        std::puts("ERROR: DeviceInit2 Failed");
-        return -1;
-    }
-    std::printf("Device map %u : RF Initialization/Calibration successful\n\n", all);
     const std::int32_t configured = MMWL_dataPathAndFmcwConfig(all);
     if (configured != 0) {
         std::puts("ERROR: DeviceConfig Failed");

@@ -133,16 +133,12 @@ std::int32_t MMWL_rfInitCalib(DeviceMap map)
 
 std::int32_t MMWL_basicAndRfInit(DeviceMap map)
 {
-    if (MMWL_basicStaticConfig(map) != 0) {
-        std::printf("Device map %u : Basic/Static configuration failed with error %d \n\n", map, -1);
-        return -1;
-    }
-    std::printf("Device map %u : Basic/Static configuration success\n\n", map);
-    const std::int32_t result = MMWL_rfInitCalib(map);
-    if (result != 0) {
-        std::printf("Device map %u : RF Initialization/Calibration failed with error code %d \n\n", map, result);
-        return -1;
-    }
-    std::printf("Device map %u : RF Initialization/Calibration successful\n\n", map);
-    return 0;
+    const bool done =
+        reported(map, [map] { return MMWL_basicStaticConfig(map); },
+                 "Device map %u : Basic/Static configuration success\n\n",
+                 "Device map %u : Basic/Static configuration failed with error %d \n\n") &&
+        reported(map, [map] { return MMWL_rfInitCalib(map); },
+                 "Device map %u : RF Initialization/Calibration successful\n\n",
+                 "Device map %u : RF Initialization/Calibration failed with error code %d \n\n");
+    return done ? 0 : -1;
 }
