@@ -69,6 +69,18 @@ int32_t startPollingThread(DeviceContext& context)
     return 0;
 }
 
+int32_t setIrqMask(void* context, uint8_t masked)
+{
+    if (context == nullptr) {
+        return -7;
+    }
+    DeviceContext& device = *static_cast<DeviceContext*>(context);
+    pthread_mutex_lock(&device.irqMaskLock);
+    device.irqMasked = masked;
+    pthread_mutex_unlock(&device.irqMaskLock);
+    return 0;
+}
+
 }  // namespace
 
 int32_t rlsEnableDevice(uint8_t deviceIndex)
@@ -102,26 +114,12 @@ int32_t rlsDisableDevice(uint8_t deviceIndex)
 
 int32_t rlsMaskHostIrq(void* context)
 {
-    if (context == nullptr) {
-        return -7;
-    }
-    DeviceContext& device = *static_cast<DeviceContext*>(context);
-    pthread_mutex_lock(&device.irqMaskLock);
-    device.irqMasked = 1;
-    pthread_mutex_unlock(&device.irqMaskLock);
-    return 0;
+    return setIrqMask(context, 1);
 }
 
 int32_t rlsUnmaskHostIrq(void* context)
 {
-    if (context == nullptr) {
-        return -7;
-    }
-    DeviceContext& device = *static_cast<DeviceContext*>(context);
-    pthread_mutex_lock(&device.irqMaskLock);
-    device.irqMasked = 0;
-    pthread_mutex_unlock(&device.irqMaskLock);
-    return 0;
+    return setIrqMask(context, 0);
 }
 
 int32_t rlsWaitIrqStatus(void* context, uint8_t level)
