@@ -69,6 +69,15 @@ void printUnhandled(std::uint16_t messageId, std::uint16_t subBlock)
     std::printf("Unhandled Async Event msgId: 0x%x, asyncSB:0x%x  \n\n", messageId, subBlock);
 }
 
+// Sets the event's status bit and prints its line under the status lock, so that a thread that sees the
+// bit finds the line already printed.
+void markEvent(StatusByte byte, unsigned map, const char* event)
+{
+    StatusLockGuard lock;
+    setStatusBitsLocked(byte, static_cast<DeviceMap>(map));
+    std::printf("Device map %u : %s\n\n", map, event);
+}
+
 void mssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
 {
     switch (subBlock) {
@@ -86,18 +95,12 @@ void mssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
         }
         break;
     }
-    case mmwl::kBssPowerUpEvent: {
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::BssPowerUp, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : BSS Power Up Async event\n\n", map);
+    case mmwl::kBssPowerUpEvent:
+        markEvent(StatusByte::BssPowerUp, map, "BSS Power Up Async event");
         break;
-    }
-    case 2: {
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::MssCpuFault, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : MSS CPU Fault Async event\n\n", map);
+    case 2:
+        markEvent(StatusByte::MssCpuFault, map, "MSS CPU Fault Async event");
         break;
-    }
     case 3: {
         StatusLockGuard lock;
         setStatusBitsLocked(StatusByte::EsmFault, static_cast<DeviceMap>(map));
@@ -109,12 +112,9 @@ void mssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
         }
         break;
     }
-    case 5: {
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::MssBootError, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : MSS Boot Error Status Async event\n\n", map);
+    case 5:
+        markEvent(StatusByte::MssBootError, map, "MSS Boot Error Status Async event");
         break;
-    }
     case 6:
         printWordEvent(map, "MSS Latent fault", "Async event", payload, 2);
         break;
@@ -133,28 +133,19 @@ void mssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
 void bssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
 {
     switch (subBlock) {
-    case mmwl::kCpuFaultEvent: {
+    case mmwl::kCpuFaultEvent:
         // The chip's RF side is gone: mark it so that waits including it give up.
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::BssCpuFault, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : BSS CPU Fault Async event\n\n", map);
+        markEvent(StatusByte::BssCpuFault, map, "BSS CPU Fault Async event");
         break;
-    }
     case 3:
         std::printf("Device map %u : BSS ESM Fault Async event\n\n", map);
         break;
-    case mmwl::kRfInitEvent: {
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::RfInit, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : RF-Init Async event\n\n", map);
+    case mmwl::kRfInitEvent:
+        markEvent(StatusByte::RfInit, map, "RF-Init Async event");
         break;
-    }
-    case mmwl::kFrameStartEvent: {
-        StatusLockGuard lock;
-        setStatusBitsLocked(StatusByte::FrameStarted, static_cast<DeviceMap>(map));
-        std::printf("Device map %u : Frame Start Async event\n\n", map);
+    case mmwl::kFrameStartEvent:
+        markEvent(StatusByte::FrameStarted, map, "Frame Start Async event");
         break;
-    }
     case mmwl::kMonitoringReportEvent: {
         StatusLockGuard lock;
         if (payload.holds(kMonitoringReportBytes)) {
