@@ -120,6 +120,18 @@ bool loadPhShift(LineReader& in, PhShiftCalibrationRecord& block)
     return true;
 }
 
+// Reads a whole record from the named file; false when the file cannot be opened or the loader fails.
+template <typename Record>
+bool loadFile(const std::string& name, bool (*load)(LineReader&, Record&), Record& record)
+{
+    std::FILE* file = std::fopen(name.c_str(), "rt");
+    if (file == nullptr) {
+        return false;
+    }
+    LineReader in(file);
+    return load(in, record);
+}
+
 }  // namespace
 
 std::int32_t MMWL_saveCalibDataToFile(DeviceMap deviceMap)
@@ -166,13 +178,7 @@ std::int32_t MMWL_savePhShiftCalibDataToFile(DeviceMap deviceMap)
 
 std::int32_t MMWL_loadCalibDataFromFile(DeviceMap deviceMap)
 {
-    std::FILE* file = std::fopen(fileName("CalibrationData", deviceMap).c_str(), "rt");
-    bool loaded = false;
-    if (file != nullptr) {
-        LineReader in(file);
-        loaded = loadCalibration(in, gCalibrationData);
-    }
-    if (!loaded) {
+    if (!loadFile(fileName("CalibrationData", deviceMap), loadCalibration, gCalibrationData)) {
         std::printf("Device map %u : CalibrationData file does not exist or Error opening the file\n\n", deviceMap);
         return -1;
     }
@@ -181,13 +187,7 @@ std::int32_t MMWL_loadCalibDataFromFile(DeviceMap deviceMap)
 
 std::int32_t MMWL_loadPhShiftCalibDataFromFile(DeviceMap deviceMap)
 {
-    std::FILE* file = std::fopen(fileName("PhShiftCalibrationData", deviceMap).c_str(), "rt");
-    bool loaded = false;
-    if (file != nullptr) {
-        LineReader in(file);
-        loaded = loadPhShift(in, gPhShiftCalibrationData);
-    }
-    if (!loaded) {
+    if (!loadFile(fileName("PhShiftCalibrationData", deviceMap), loadPhShift, gPhShiftCalibrationData)) {
         std::puts("PhShiftCalibrationData.txt does not exist or Error opening the file");
         return -1;
     }
