@@ -172,6 +172,12 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
         logger().error("Radar configuration file does not exist: " + configPath);
         return EXIT_NOINPUT;
     }
+    // A directory opens but reads as empty: the chips would get every value zero.
+    const std::string chipConfigurationProblem = configurationFileProblem(configPath);
+    if (!chipConfigurationProblem.empty()) {
+        logger().error(chipConfigurationProblem);
+        return EXIT_CONFIG;
+    }
     if (!config().has("output")) {
         config().setString("output", kDefaultOutputFolder);
     }

@@ -42,6 +42,7 @@ protected:
     {
         config = dir.write("mmwave.txt", "CascadeDeviceMap=15\n");
         std::filesystem::create_directory(dir.path() / "folder.ini");
+        std::filesystem::create_directory(dir.path() / "chips");
     }
 
     TempDir dir;
@@ -96,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
         CliCase{"an ini file that is a directory", "-i folder.ini mmwave.txt", 78, 0, "",
                 "Cannot load configuration file folder.ini: not a regular file"},
+        CliCase{"a chip configuration file that is a directory", "-c chips mmwave.txt", 78, 0, "",
+                "Cannot load configuration file chips: not a regular file"},
         CliCase{"an ini file that does not exist", "--ini=none.ini mmwave.txt", 78, 0, "",
                 "Cannot load configuration file none.ini: No such file or directory"},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
