@@ -1,5 +1,5 @@
 #include "radar_server.h"
-#include "run_process.h"
+#include "child_process.h"
 #include "scratch_directory.h"
 
 #include "gpu_host/failure_injection.h"

@@ -2,7 +2,7 @@
 // generated recording at 10 frames per second: what arrives on the network, and how SIGINT ends it.
 // Each test runs in its own private network namespace (root needed, skipped otherwise).
 
-#include "private_network.h"
+#include "private_network_fixture.h"
 #include "replay_run.h"
 
 #include <gtest/gtest.h>
@@ -33,23 +33,13 @@ uint64_t nowNs()
             .count());
 }
 
-class GrabberEndToEnd : public ::testing::Test {
+class GrabberEndToEnd : public PrivateNetworkTest {
 protected:
     void SetUp() override
     {
-        const std::string error = enterPrivateNetwork();
-        if (!error.empty()) {
-            GTEST_SKIP() << error;
-        }
-        char pattern[] = "/tmp/dsp_live_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        writeRecording(dir, {kScene, kScene}, 0);
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) {
-            fs::remove_all(dir);
+        PrivateNetworkTest::SetUp();
+        if (!IsSkipped()) {
+            writeRecording(dir, {kScene, kScene}, 0);
         }
     }
 
@@ -60,8 +50,6 @@ protected:
         arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
         return runServer(dir, arguments, interrupt);
     }
-
-    fs::path dir;
 };
 
 bool near(double value, double expected, double tolerance)

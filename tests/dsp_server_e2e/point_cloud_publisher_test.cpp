@@ -2,7 +2,7 @@
 
 #include "datagram_socket.h"
 #include "point_cloud_publisher.h"
-#include "private_network.h"
+#include "private_network_fixture.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 #include <kelvaro_radar_api_core/protocol_fields.h>
@@ -51,13 +51,13 @@ std::vector<polar_point_t> pointsAhead(std::size_t count)
     return points;
 }
 
-class PublisherTest : public ::testing::Test {
+class PublisherTest : public PrivateNetworkTest {
 protected:
     void SetUp() override
     {
-        const std::string error = enterPrivateNetwork();
-        if (!error.empty()) {
-            GTEST_SKIP() << error;
+        PrivateNetworkTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         receiver = std::make_unique<DatagramSocket>();
         ASSERT_TRUE(receiver->ok());

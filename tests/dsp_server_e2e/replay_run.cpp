@@ -1,5 +1,6 @@
 #include "replay_run.h"
 
+#include "child_process.h"
 #include "datagram_socket.h"
 
 #include "frame_synthesizer.h"
@@ -8,6 +9,7 @@
 
 #include <kelvaro_radar_api_core/protocol_fields.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,19 +118,10 @@ ReplayResult runServer(const fs::path& dir, std::vector<std::string> arguments, 
     });
 
     const fs::path console = dir / "console.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || !freopen(console.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) {
-            _exit(127);
-        }
-        std::vector<char*> argv;
-        for (auto& a : arguments) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const int console_fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = startProcess(arguments.front(), {arguments.begin() + 1, arguments.end()}, dir.string(),
+                                   console_fd);
+    close(console_fd);
     int status = 0;
     bool exited = false;
     if (interrupt) {
@@ -147,7 +140,7 @@ ReplayResult runServer(const fs::path& dir, std::vector<std::string> arguments, 
     server_done.store(true);
     receiver.join();
 
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exit_code = exitCodeOf(status);
     std::ifstream text(console);
     result.console.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
     for (const auto& d : datagrams) {

@@ -2,7 +2,7 @@
 // the CSV files. Each test runs in its own private network namespace (root needed, skipped
 // otherwise) and scratch directory.
 
-#include "private_network.h"
+#include "private_network_fixture.h"
 #include "replay_run.h"
 
 #include <gtest/gtest.h>
@@ -38,27 +38,7 @@ const std::vector<Target> kScene = {
 // target instead of a cluster of neighbouring cells.
 const std::string kPruneEverywhere = "-Dpeak_pruning_range=120";
 
-class ReplayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string error = enterPrivateNetwork();
-        if (!error.empty()) {
-            GTEST_SKIP() << error;
-        }
-        char pattern[] = "/tmp/dsp_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) {
-            fs::remove_all(dir);
-        }
-    }
-
-    fs::path dir;
-};
+using ReplayTest = PrivateNetworkTest;
 
 bool near(double value, double expected, double tolerance)
 {

@@ -3,7 +3,7 @@
 // the detections CSV, and which of them each publication setting lets out. Each test runs in its
 // own private network namespace (root needed, skipped otherwise) and scratch directory.
 
-#include "private_network.h"
+#include "private_network_fixture.h"
 #include "replay_run.h"
 
 #include <gtest/gtest.h>
@@ -39,27 +39,7 @@ EgoMotionScene movingSensor()
 }
 constexpr std::size_t kMovers = 2;
 
-class VelocityCorrectionReplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string error = enterPrivateNetwork();
-        if (!error.empty()) {
-            GTEST_SKIP() << error;
-        }
-        char pattern[] = "/tmp/dsp_rvc_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) {
-            fs::remove_all(dir);
-        }
-    }
-
-    fs::path dir;
-};
+using VelocityCorrectionReplay = PrivateNetworkTest;
 
 // The scatterer whose reported point lies nearest (x, y) at time t, and how far off it is.
 struct Nearest {

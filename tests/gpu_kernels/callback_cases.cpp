@@ -1,3 +1,4 @@
+#include "device_symbol.h"
 #include "gpu_kernels.h"
 #include "kernel_cases.h"
 
@@ -6,13 +7,6 @@
 namespace {
 
 constexpr float kUnwritten = -1.0f;
-
-cufftCallbackStoreC fetch(const cufftCallbackStoreC& symbol)
-{
-    cufftCallbackStoreC callback = nullptr;
-    cudaMemcpyFromSymbol(&callback, symbol, sizeof(callback), 0, cudaMemcpyDeviceToHost);
-    return callback;
-}
 
 // Feeds every element of a batch to the callback installed for the plan, the element carrying
 // its own offset; the caller-information array starts out marked as unwritten.
@@ -65,7 +59,7 @@ Comparison channelShiftCallback()
         const size_t col = dst % kMapCols;
         return static_cast<long>(channel * kMapCells + ((row + 64) % kMapRows) * kMapCols + col);
     };
-    return compare(storeBatch(fetch(d_storeCallbackPtr), elements), expectedBatch(elements, source));
+    return compare(storeBatch(readDeviceSymbol(d_storeCallbackPtr), elements), expectedBatch(elements, source));
 }
 
 Comparison azimuthShiftCallback()
@@ -76,7 +70,7 @@ Comparison azimuthShiftCallback()
         const size_t row = dst / kAngleFftSize;
         return static_cast<long>(row * kAngleFftSize + (dst % kAngleFftSize + 128) % kAngleFftSize);
     };
-    return compare(storeBatch(fetch(d_storeAzCallbackPtr), elements), expectedBatch(elements, source));
+    return compare(storeBatch(readDeviceSymbol(d_storeAzCallbackPtr), elements), expectedBatch(elements, source));
 }
 
 Comparison elevationShiftFilterCallback()
@@ -92,5 +86,5 @@ Comparison elevationShiftFilterCallback()
         const size_t row = dst / kAngleFftSize;
         return static_cast<long>(row * kAngleFftSize + (bin + 128) % kAngleFftSize);
     };
-    return compare(storeBatch(fetch(d_storeElCallbackPtr), elements), expectedBatch(elements, source));
+    return compare(storeBatch(readDeviceSymbol(d_storeElCallbackPtr), elements), expectedBatch(elements, source));
 }

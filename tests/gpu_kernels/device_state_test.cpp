@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "device_symbol.h"
 #include "gpu_kernels.h"
 
 namespace {
@@ -16,13 +17,6 @@ uint32_t bitsOf(float value)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
-}
-
-float readFloat(const float& symbol)
-{
-    float value = 0.0f;
-    cudaMemcpyFromSymbol(&value, symbol, sizeof(float), 0, cudaMemcpyDeviceToHost);
-    return value;
 }
 
 }  // namespace
@@ -38,24 +32,24 @@ TEST(DeviceVariables, DeviceResetRestoresTheImageValues)
 
     cudaDeviceReset();
 
-    EXPECT_EQ(readFloat(range_bin_size), 0.390625f);
-    EXPECT_EQ(readFloat(range_corr), 0.0f);
-    EXPECT_EQ(readFloat(peak_pruning_range), 10.0f);
-    EXPECT_EQ(readFloat(velocity_bin_size), 0.0409f);
-    EXPECT_EQ(bitsOf(readFloat(peak_pruning_alt)), 0u);
-    EXPECT_EQ(readFloat(rvc_eps_dbscan), 0.25f);
+    EXPECT_EQ(readDeviceSymbol(range_bin_size), 0.390625f);
+    EXPECT_EQ(readDeviceSymbol(range_corr), 0.0f);
+    EXPECT_EQ(readDeviceSymbol(peak_pruning_range), 10.0f);
+    EXPECT_EQ(readDeviceSymbol(velocity_bin_size), 0.0409f);
+    EXPECT_EQ(bitsOf(readDeviceSymbol(peak_pruning_alt)), 0u);
+    EXPECT_EQ(readDeviceSymbol(rvc_eps_dbscan), 0.25f);
 }
 
 TEST(DeviceVariables, PeakPruningAltCarriesTheBoolByteAsAFloat)
 {
     cudaDeviceReset();
     setPeakPruningAlt(true);
-    const float on = readFloat(peak_pruning_alt);
+    const float on = readDeviceSymbol(peak_pruning_alt);
     EXPECT_EQ(bitsOf(on), 0x00000001u);
     EXPECT_NE(on, 0.0f);
 
     setPeakPruningAlt(false);
-    EXPECT_EQ(readFloat(peak_pruning_alt), 0.0f);
+    EXPECT_EQ(readDeviceSymbol(peak_pruning_alt), 0.0f);
     cudaDeviceReset();
 }
 
