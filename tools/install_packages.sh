@@ -5,7 +5,7 @@ set -eu
 packages="build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libpoco-dev libgpiod-dev libhowardhinnant-date-dev libfftw3-dev liblapack-dev
-  clang libclang-rt-14-dev iproute2 util-linux"
+  clang clang-format-14 libclang-rt-14-dev iproute2 util-linux"
 # shellcheck disable=SC2086
 if ! dpkg -s $packages >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive

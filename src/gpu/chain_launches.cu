@@ -10,8 +10,8 @@ ItemLaunch oneThreadPerItem(uint32_t items)
     return {dim3(1, 1, 1), dim3(items, 1, 1)};
 }
 
-void launchFrameToChannels(dim3 grid, dim3 block, cudaStream_t stream, uint32_t* raw, cufftComplex* bank,
-                           float* window, cufftComplex* calibration)
+void launchFrameToChannels(dim3 grid, dim3 block, cudaStream_t stream, uint32_t* raw, cufftComplex* bank, float* window,
+                           cufftComplex* calibration)
 {
     KELVARO_LAUNCH(FrameToChannels, grid, block, stream, raw, bank, window, calibration);
 }
@@ -70,8 +70,8 @@ void launchElevationSum(dim3 grid, dim3 block, cudaStream_t stream, cufftComplex
     KELVARO_LAUNCH(ElevationSum, grid, block, stream, el_spectrum, el_sum, num_el_fft);
 }
 
-void launchFindComplexPeak(dim3 grid, dim3 block, cudaStream_t stream, cufftComplex* az_spectrum,
-                           float* peak_values, int* peak_indices)
+void launchFindComplexPeak(dim3 grid, dim3 block, cudaStream_t stream, cufftComplex* az_spectrum, float* peak_values,
+                           int* peak_indices)
 {
     KELVARO_LAUNCH_COOP(FindComplexPeak, grid, block, stream, az_spectrum, peak_values, peak_indices);
 }
@@ -86,12 +86,12 @@ void launchMergePeaks(dim3 grid, dim3 block, cudaStream_t stream, float* az_peak
                       float* el_peak_values, int* el_peak_indices, detection* detections, int* unwrap_candidates,
                       int* chosen, unsigned int count)
 {
-    KELVARO_LAUNCH(MergePeaks, grid, block, stream, az_peak_values, az_peak_indices, el_peak_values,
-                   el_peak_indices, detections, unwrap_candidates, chosen, count);
+    KELVARO_LAUNCH(MergePeaks, grid, block, stream, az_peak_values, az_peak_indices, el_peak_values, el_peak_indices,
+                   detections, unwrap_candidates, chosen, count);
 }
 
-void launchPdist2(dim3 grid, dim3 block, cudaStream_t stream, detection* detections, int* selected,
-                  unsigned int count, float* inverse_covariance, float* distances)
+void launchPdist2(dim3 grid, dim3 block, cudaStream_t stream, detection* detections, int* selected, unsigned int count,
+                  float* inverse_covariance, float* distances)
 {
     KELVARO_LAUNCH(pdist2, grid, block, stream, detections, selected, count, inverse_covariance, distances);
 }

@@ -4,8 +4,7 @@
 
 #include <Poco/Format.h>
 
-RadarProcessor::StageScope::StageScope(RadarProcessor& processor_, const FrameSettings& settings_,
-                                       const char* message)
+RadarProcessor::StageScope::StageScope(RadarProcessor& processor_, const FrameSettings& settings_, const char* message)
     : processor(processor_), settings(settings_)
 {
     if (settings.debug_stages) {

@@ -25,10 +25,10 @@
 #include "capture_device_reads.h"
 #include "cfar_settings.h"
 #include "cluster.h"
+#include "detection.h"
 #include "frame_grabber.h"
 #include "frame_metadata.h"
 #include "gpu_api.h"
-#include "detection.h"
 #include "sensor_velocity_solve.h"
 
 #include <Poco/Logger.h>
@@ -42,7 +42,16 @@
 #include <string>
 
 // The stages of a frame, in their order; a frame without detections ends after CfarAndPruning.
-enum class FrameStage { HandOff, RangeDoppler, CfarAndPruning, Angles, Conversion, VelocityCorrection, Publication, Csv };
+enum class FrameStage {
+    HandOff,
+    RangeDoppler,
+    CfarAndPruning,
+    Angles,
+    Conversion,
+    VelocityCorrection,
+    Publication,
+    Csv
+};
 constexpr std::size_t kFrameStages = 8;
 const char* frameStageName(FrameStage stage);
 
@@ -54,8 +63,7 @@ public:
 
     // The capture devices are read directly when V4L2 is off; open_capture_device opens them for
     // live V4L2 capture.
-    explicit RadarProcessor(Poco::Util::Application& application,
-                            const CaptureDevicePaths& devices = captureDevices(),
+    explicit RadarProcessor(Poco::Util::Application& application, const CaptureDevicePaths& devices = captureDevices(),
                             CaptureDeviceFactory open_capture_device = openV4l2Device);
     ~RadarProcessor();
     RadarProcessor(const RadarProcessor&) = delete;
@@ -157,8 +165,7 @@ private:
     FrameSettings readFrameSettings() const;
 
     // The stages of runSignalChain.
-    void handOffFrame(uint32_t* raw, const std::chrono::system_clock::time_point& frame_time,
-                      const FrameSettings& s);
+    void handOffFrame(uint32_t* raw, const std::chrono::system_clock::time_point& frame_time, const FrameSettings& s);
     void runRangeDoppler(uint32_t* raw, const FrameSettings& s);
     // The frame's detections, compacted into d_detections; stored: the CFAR hits with a record,
     // watched: the record of the traced detection.
@@ -203,7 +210,7 @@ private:
     cufftHandle ch_fft_plan;
     cufftHandle az_fft_plans[kMaxDetectionPlans];
     cufftHandle el_fft_plans[kMaxDetectionPlans];
-    struct frame_metadata frame_metadata{};
+    struct frame_metadata frame_metadata {};
     int ch_rank = 2;
     int ch_n[2] = {128, 256};
     cufftCallbackStoreC h_storeCallbackPtr;

@@ -22,9 +22,9 @@ void RadarProcessor::runAngles(uint32_t n, uint32_t stored, int watched, const F
         const detection& d = d_detections[watched];
         const int* az = d_az_fft_max_idx + kHypotheses * watched;
         const int* el = d_el_fft_max_idx + kHypotheses * watched;
-        logger->debug(Poco::format("%d: r%d d%d d_closest_idx=%d, az_peak_col=%d %d %d, el_peak_col=%d %d %d",
-                                   watched, d.range_idx, d.doppler_idx, d_closest_idx[watched], az[0], az[1], az[2],
-                                   el[0], el[1], el[2]));
+        logger->debug(Poco::format("%d: r%d d%d d_closest_idx=%d, az_peak_col=%d %d %d, el_peak_col=%d %d %d", watched,
+                                   d.range_idx, d.doppler_idx, d_closest_idx[watched], az[0], az[1], az[2], el[0],
+                                   el[1], el[2]));
     }
     if (s.debug_save_detection_data) {
         CHECK_CUDA(cudaDeviceSynchronize());
@@ -56,11 +56,12 @@ void RadarProcessor::runBatchedAngleChain(uint32_t n, const FrameSettings& s)
     cufftHandle el_fft_plan = 0;
 
     launchDeltaPhi(per_detection, dim3(num_ol_ant_pairs, 1, 1), stream0, d_fft, d_detections, unwrap, d_closest_idx);
-    launchDCBinVals(per_detection, dim3(kChannels, kHypotheses, 1), stream0, d_fft, d_detections, unwrap_phase, d_dc_bin_vals,
-                    d_closest_idx);
+    launchDCBinVals(per_detection, dim3(kChannels, kHypotheses, 1), stream0, d_fft, d_detections, unwrap_phase,
+                    d_dc_bin_vals, d_closest_idx);
     CHECK_CUDA(cudaStreamSynchronize(stream0));
 
-    launchCreateAzimuthArray(per_detection, dim3(kAzimuthElements, kHypotheses, 1), stream0, d_az_pre, d_dc_bin_vals, d_az_idxs);
+    launchCreateAzimuthArray(per_detection, dim3(kAzimuthElements, kHypotheses, 1), stream0, d_az_pre, d_dc_bin_vals,
+                             d_az_idxs);
     CHECK_CUDA(cufftPlan1d(&az_fft_plan, kAngleFftSize, CUFFT_C2C, kHypotheses * num_detections));
     CHECK_CUDA(cufftSetStream(az_fft_plan, stream0));
     void* az_caller_info[] = {d_az_fft};
@@ -68,22 +69,26 @@ void RadarProcessor::runBatchedAngleChain(uint32_t n, const FrameSettings& s)
                                   az_caller_info));
     CHECK_CUDA(cufftExecC2C(az_fft_plan, d_az_pre, d_az_pre, CUFFT_FORWARD));
 
-    launchCreateElevationArray(per_detection, dim3(num_el_fft, kHypotheses, 1), stream1, d_el_pre, d_dc_bin_vals, num_el_fft);
+    launchCreateElevationArray(per_detection, dim3(num_el_fft, kHypotheses, 1), stream1, d_el_pre, d_dc_bin_vals,
+                               num_el_fft);
     CHECK_CUDA(cufftPlan1d(&el_fft_plan, kAngleFftSize, CUFFT_C2C, num_detections * kHypotheses * num_el_fft));
     CHECK_CUDA(cufftSetStream(el_fft_plan, stream1));
     void* el_caller_info[] = {d_el_fft};
     CHECK_CUDA(cufftXtSetCallback(el_fft_plan, reinterpret_cast<void**>(&h_storeElCallbackPtr), CUFFT_CB_ST_COMPLEX,
                                   el_caller_info));
     CHECK_CUDA(cufftExecC2C(el_fft_plan, d_el_pre, d_el_pre, CUFFT_FORWARD));
-    launchElevationSum(per_detection, dim3(kElevationBins, kHypotheses, 1), stream1, d_el_fft, d_el_fft_sum, num_el_fft);
+    launchElevationSum(per_detection, dim3(kElevationBins, kHypotheses, 1), stream1, d_el_fft, d_el_fft_sum,
+                       num_el_fft);
 
-    launchFindComplexPeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream0, d_az_fft, d_az_fft_max, d_az_fft_max_idx);
-    launchFindSimplePeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream1, d_el_fft_sum, d_el_fft_max, d_el_fft_max_idx);
+    launchFindComplexPeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream0, d_az_fft, d_az_fft_max,
+                          d_az_fft_max_idx);
+    launchFindSimplePeak(per_detection, dim3(kAngleFftSize, kHypotheses, 1), stream1, d_el_fft_sum, d_el_fft_max,
+                         d_el_fft_max_idx);
 
     const ItemLaunch shape = oneThreadPerItem(n);
     CHECK_CUDA(cudaStreamSynchronize(stream1));
-    launchMergePeaks(shape.grid, shape.block, stream0, d_az_fft_max, d_az_fft_max_idx, d_el_fft_max,
-                     d_el_fft_max_idx, d_detections, unwrap, d_closest_idx, n);
+    launchMergePeaks(shape.grid, shape.block, stream0, d_az_fft_max, d_az_fft_max_idx, d_el_fft_max, d_el_fft_max_idx,
+                     d_detections, unwrap, d_closest_idx, n);
     logger->debug(Poco::format("gridSize=%u, blocksize=%u, num_detections=%u", shape.grid.x, shape.block.x, n));
 
     if (s.debug_timing) {
@@ -140,11 +145,12 @@ void RadarProcessor::runDetectionChain(uint32_t index, int /*range_idx*/, int do
     CHECK_CUDA(cufftExecC2C(az_fft_plans[index], az_pre, az_pre, CUFFT_FORWARD));
     launchCreateElevationArray(one, dim3(num_el_fft, kHypotheses, 1), s, el_pre, dc_bin_vals, num_el_fft);
     CHECK_CUDA(cufftExecC2C(el_fft_plans[index], el_pre, el_pre, CUFFT_FORWARD));
-    launchElevationSum(one, dim3(kElevationBins, kHypotheses, 1), s, d_el_fft + i * el_rows * kAngleFftSize, d_el_fft_sum + i * kHypotheses * kAngleFftSize, num_el_fft);
-    launchFindComplexPeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_az_fft + i * kHypotheses * kAngleFftSize, d_az_fft_max + kHypotheses * i,
-                          d_az_fft_max_idx + kHypotheses * i);
-    launchFindSimplePeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_el_fft_sum + i * kHypotheses * kAngleFftSize, d_el_fft_max + kHypotheses * i,
-                         d_el_fft_max_idx + kHypotheses * i);
-    launchMergePeaks(one, one, s, d_az_fft_max + kHypotheses * i, d_az_fft_max_idx + kHypotheses * i, d_el_fft_max + kHypotheses * i,
-                     d_el_fft_max_idx + kHypotheses * i, record, unwrap, chosen, 1);
+    launchElevationSum(one, dim3(kElevationBins, kHypotheses, 1), s, d_el_fft + i * el_rows * kAngleFftSize,
+                       d_el_fft_sum + i * kHypotheses * kAngleFftSize, num_el_fft);
+    launchFindComplexPeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_az_fft + i * kHypotheses * kAngleFftSize,
+                          d_az_fft_max + kHypotheses * i, d_az_fft_max_idx + kHypotheses * i);
+    launchFindSimplePeak(one, dim3(kAngleFftSize, kHypotheses, 1), s, d_el_fft_sum + i * kHypotheses * kAngleFftSize,
+                         d_el_fft_max + kHypotheses * i, d_el_fft_max_idx + kHypotheses * i);
+    launchMergePeaks(one, one, s, d_az_fft_max + kHypotheses * i, d_az_fft_max_idx + kHypotheses * i,
+                     d_el_fft_max + kHypotheses * i, d_el_fft_max_idx + kHypotheses * i, record, unwrap, chosen, 1);
 }

@@ -17,8 +17,7 @@ void RadarProcessor::printBanner()
     logger->information("GPU Configuration:");
     logger->information(Poco::format("\tGPU Grids\t\t\t [%u,%u,%u] - [%u,%u,%u]", channel_grid.x, channel_grid.y,
                                      channel_grid.z, frame_grid.x, frame_grid.y, frame_grid.z));
-    logger->information(
-        Poco::format("\tComputed Block Size\t\t [%u,%u,%u]", block_size.x, block_size.y, block_size.z));
+    logger->information(Poco::format("\tComputed Block Size\t\t [%u,%u,%u]", block_size.x, block_size.y, block_size.z));
 
     unsigned int flags = 0;
     CHECK_CUDA(cudaGetDeviceFlags(&flags));
@@ -31,7 +30,9 @@ void RadarProcessor::printBanner()
         logger->information(Poco::format("\t - Compute Capability\t\t %d.%d", prop.major, prop.minor));
         logger->information(Poco::format("\t - Warp Size\t\t\t %d", prop.warpSize));
         logger->information(Poco::format("\t - Max Threads per Block\t %d", prop.maxThreadsPerBlock));
-        logger->information(Poco::format("\t - Shared Mem Per Block\t\t %lu", static_cast<unsigned long>(prop.sharedMemPerBlock)));
-        logger->information(Poco::format("\t - Total Global Mem\t\t %lu", static_cast<unsigned long>(prop.totalGlobalMem)));
+        logger->information(
+            Poco::format("\t - Shared Mem Per Block\t\t %lu", static_cast<unsigned long>(prop.sharedMemPerBlock)));
+        logger->information(
+            Poco::format("\t - Total Global Mem\t\t %lu", static_cast<unsigned long>(prop.totalGlobalMem)));
     }
 }

@@ -1,9 +1,9 @@
 #include "cuda_check.h"
 #include "kernels/chain_geometry.h"
-#include "store_callback_pointers.h"
 #include "kernels/window_helpers.h"
 #include "peakval_file.h"
 #include "radar_processor.h"
+#include "store_callback_pointers.h"
 #include "virtual_array_layout.h"
 
 #include <Poco/Format.h>

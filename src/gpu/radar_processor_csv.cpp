@@ -70,7 +70,7 @@ void RadarProcessor::appendFrameRow(uint32_t frame, const struct frame_metadata*
     const auto timestamp = std::chrono::time_point_cast<std::chrono::nanoseconds>(metadata->timestamp);
     frames_csv << frame << ",serial," << range << ',' << bin_size << ','
                << static_cast<int32_t>(metadata->num_detections) << ',' << metadata->num_static_points << ','
-               << metadata->num_clusters << ',' << metadata->vs_x << ',' << metadata->vs_y << ','
-               << metadata->vs_xy_mag << ',' << metadata->vs_alpha << ',' << metadata->car_velocity << ','
-               << metadata->car_yaw_rate << ',' << metadata->car_turn_radius << ',' << timestamp << std::endl;
+               << metadata->num_clusters << ',' << metadata->vs_x << ',' << metadata->vs_y << ',' << metadata->vs_xy_mag
+               << ',' << metadata->vs_alpha << ',' << metadata->car_velocity << ',' << metadata->car_yaw_rate << ','
+               << metadata->car_turn_radius << ',' << timestamp << std::endl;
 }

@@ -93,8 +93,8 @@ uint32_t RadarProcessor::compactDetections(uint32_t stored, const FrameSettings&
 void RadarProcessor::clearCfarBuffers(bool peak_pruning_alt)
 {
     CHECK_CUDA(cudaMemsetAsync(d_channel_sum, 0, channel_size, streams[detection_limit - 1]));
-    CHECK_CUDA(cudaMemsetAsync(d_cfar_detections, 0, detection_limit * sizeof(cfar_detection),
-                               streams[detection_limit - 2]));
+    CHECK_CUDA(
+        cudaMemsetAsync(d_cfar_detections, 0, detection_limit * sizeof(cfar_detection), streams[detection_limit - 2]));
     if (peak_pruning_alt) {
         CHECK_CUDA(cudaMemsetAsync(d_cfar_mask, 0, channel_length * sizeof(bool), streams[detection_limit - 3]));
     }

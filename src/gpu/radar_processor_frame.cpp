@@ -31,8 +31,8 @@ private:
 
 const char* frameStageName(FrameStage stage)
 {
-    static const char* const kNames[kFrameStages] = {"hand-off",    "range-Doppler",       "CFAR and pruning",
-                                                     "angles",      "conversion",          "velocity correction",
+    static const char* const kNames[kFrameStages] = {"hand-off",    "range-Doppler", "CFAR and pruning",
+                                                     "angles",      "conversion",    "velocity correction",
                                                      "publication", "CSV rows"};
     return kNames[static_cast<std::size_t>(stage)];
 }
@@ -111,8 +111,8 @@ int RadarProcessor::runSignalChain(uint32_t* raw, const std::chrono::system_cloc
 
     finishFrame();
     const float ms = frame_watch.stop();
-    logger->information(Poco::format("Frame %u process time: %fms - %u detections", frame_counter,
-                                     static_cast<double>(ms), n));
+    logger->information(
+        Poco::format("Frame %u process time: %fms - %u detections", frame_counter, static_cast<double>(ms), n));
     ++frame_counter;
     return 0;
 }

@@ -35,9 +35,9 @@ void RadarProcessor::convertDetections(uint32_t n, const FrameSettings& s)
 
         if (s.watches(d.range_idx, d.doppler_idx)) {
             std::printf("# r[%d]=%.3f d[%d] vel[%d]=%.3f az[%d]=%.3f el[%d]=%.3f, snr=%.3f\n", d.range_idx,
-                        static_cast<double>(d.range), d.doppler_idx, d.velocity_idx,
-                        static_cast<double>(d.velocity), d.azimuth_idx, static_cast<double>(d.azimuth),
-                        d.elevation_idx, static_cast<double>(d.elevation), static_cast<double>(d.snr));
+                        static_cast<double>(d.range), d.doppler_idx, d.velocity_idx, static_cast<double>(d.velocity),
+                        d.azimuth_idx, static_cast<double>(d.azimuth), d.elevation_idx,
+                        static_cast<double>(d.elevation), static_cast<double>(d.snr));
         }
     }
     clearAngleBuffers(n, s);
@@ -54,8 +54,8 @@ void RadarProcessor::clearAngleBuffers(uint32_t n, const FrameSettings& s)
     CHECK_CUDA(cudaMemsetAsync(d_el_fft_sum, 0, rows * kAngleFftSize * sizeof(float), streams[11]));
     CHECK_CUDA(cudaMemsetAsync(d_az_fft_max, 0, rows * sizeof(float), streams[12]));
     CHECK_CUDA(cudaMemsetAsync(d_el_fft_max, 0, rows * sizeof(float), streams[13]));
-    CHECK_CUDA(cudaMemsetAsync(d_clusters, 0, static_cast<std::size_t>(s.rvc_max_clusters) * sizeof(cluster),
-                               streams[14]));
+    CHECK_CUDA(
+        cudaMemsetAsync(d_clusters, 0, static_cast<std::size_t>(s.rvc_max_clusters) * sizeof(cluster), streams[14]));
 }
 
 void RadarProcessor::publishDetections(uint32_t n, const std::chrono::system_clock::time_point& frame_time)

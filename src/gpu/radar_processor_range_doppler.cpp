@@ -20,8 +20,8 @@ void RadarProcessor::runRangeDoppler(uint32_t* raw, const FrameSettings& s)
         CHECK_CUDA(cufftExecC2C(ch_fft_plan, d_bank, d_bank, CUFFT_FORWARD));
         if (s.debug_timing) {
             const float ms = step.stop(false);
-            logger->debug(Poco::format("Time for processing %u fft loops of size (%u,%u) = %fms", channels, rows,
-                                       cols, static_cast<double>(ms)));
+            logger->debug(Poco::format("Time for processing %u fft loops of size (%u,%u) = %fms", channels, rows, cols,
+                                       static_cast<double>(ms)));
         }
         step.dump("log/debug-%d-post-fft-shift.bin", d_fft, complex_frame_size);
     }

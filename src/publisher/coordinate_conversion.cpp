@@ -46,8 +46,9 @@ void xyz_to_polar(const std::vector<xyz_point>& input, std::vector<polar_point_t
     output.reserve(input.size());
     for (const auto& p : input) {
         if (!isInRange(p.x, p.y, p.z)) {
-            std::cout << "xyz_to_polar" << ": xyz_point is outside kelvaro range: " << " X: " << p.x << " Y: " << p.y
-                      << " Z: " << p.z << std::endl;
+            std::cout << "xyz_to_polar"
+                      << ": xyz_point is outside kelvaro range: "
+                      << " X: " << p.x << " Y: " << p.y << " Z: " << p.z << std::endl;
             continue;
         }
         polar_point_t polar{};

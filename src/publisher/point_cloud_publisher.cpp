@@ -61,7 +61,8 @@ int sendPointCloudPacket(int socket_fd, const uint8_t* packet)
     inet_pton(AF_INET, "255.255.255.255", &destination.sin_addr);
     const auto* header = reinterpret_cast<const kelvaro_radar_point_cloud_packet_header*>(packet);
     const std::size_t length = kelvaro_radar_point_cloud_packet_size(header);
-    if (sendto(socket_fd, packet, length, 0, reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) < 0) {
+    if (sendto(socket_fd, packet, length, 0, reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) <
+        0) {
         const int error = errno;
         perror("sendto");
         return error;
@@ -86,8 +87,7 @@ int publishPointCloud(const polar_point_t* points, uint16_t count, uint32_t posi
     uint8_t packet[kPacketBytes];
     std::memset(packet, 0, sizeof(packet));
     auto* header = reinterpret_cast<kelvaro_radar_point_cloud_packet_header*>(packet);
-    const auto timestamp =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(frame_time.time_since_epoch()).count();
+    const auto timestamp = std::chrono::duration_cast<std::chrono::nanoseconds>(frame_time.time_since_epoch()).count();
     kelvaro_set_protocol_field_uint16_t(header->packet_type, kelvaro_packet_type_radar_point_cloud);
     kelvaro_set_protocol_field_uint16_t(header->protocol_version, KELVARO__RADAR_POINT_CLOUD_PROTOCOL_VERSION);
     kelvaro_set_protocol_field_uint32_t(header->frame_index, frame_index);

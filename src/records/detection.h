@@ -19,22 +19,22 @@ struct detection {
     int32_t id;
     int32_t range_idx;
     int32_t doppler_idx;
-    int32_t velocity_idx;   // chosen unwrap candidate + 768
-    int32_t azimuth_idx;    // index into fov_az_scale_array
-    int32_t elevation_idx;  // index into fov_el_scale_array
-    float snr;              // dB
-    float range;            // m
-    float azimuth;          // degrees
-    float elevation;        // degrees
-    float velocity;         // m/s, radial
-    float ground_velocity;  // m/s, NaN until the velocity correction sets it
-    float x;                // m
-    float y;                // m
-    float z;                // m
-    int32_t reserved;       // never written; stays zero
-    int32_t neighbours;     // within the clustering radius
-    bool visited;           // DBSCAN visit mark, followed by three unused bytes
-    int32_t cluster_number; // 0 for none, clusters numbered from 1
+    int32_t velocity_idx;    // chosen unwrap candidate + 768
+    int32_t azimuth_idx;     // index into fov_az_scale_array
+    int32_t elevation_idx;   // index into fov_el_scale_array
+    float snr;               // dB
+    float range;             // m
+    float azimuth;           // degrees
+    float elevation;         // degrees
+    float velocity;          // m/s, radial
+    float ground_velocity;   // m/s, NaN until the velocity correction sets it
+    float x;                 // m
+    float y;                 // m
+    float z;                 // m
+    int32_t reserved;        // never written; stays zero
+    int32_t neighbours;      // within the clustering radius
+    bool visited;            // DBSCAN visit mark, followed by three unused bytes
+    int32_t cluster_number;  // 0 for none, clusters numbered from 1
 };
 
 // One published point; the publisher sends the first six fields.
