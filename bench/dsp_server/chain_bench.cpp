@@ -12,6 +12,7 @@
 
 #include "chain_launches.h"
 #include "ego_motion.h"
+#include "kernels/chain_geometry.h"
 #include "frame_synthesizer.h"
 #include "kernels/device_accessors.h"
 #include "radar_layout.h"
@@ -48,9 +49,8 @@ using namespace kelvaro::recording;
 
 namespace {
 
-constexpr unsigned int kChannels = 192;
-constexpr unsigned int kCells = 128 * 256;
-constexpr std::size_t kCubeCells = static_cast<std::size_t>(kChannels) * kCells;
+constexpr unsigned int kCells = kMapCells;
+constexpr std::size_t kCubeCells = static_cast<std::size_t>(::kChannels) * kCells;
 
 class BenchApplication : public Poco::Util::Application {
 public:
@@ -106,7 +106,7 @@ struct Stages {
     cufftHandle plan = 0;
     cufftCallbackStoreC store = nullptr;
     const dim3 block{32, 32, 1};
-    const dim3 frameGrid{8, 4, kChannels};
+    const dim3 frameGrid{8, 4, ::kChannels};
     const dim3 channelGrid{8, 4, 1};
 
     explicit Stages(const std::string& frame)
@@ -117,17 +117,17 @@ struct Stages {
         check(cudaMallocManaged(&power, kCubeCells * sizeof(float)) == cudaSuccess, "power allocation");
         check(cudaMallocManaged(&window, kCells * sizeof(float)) == cudaSuccess, "window allocation");
         check(cudaMallocManaged(&sum, kCells * sizeof(float)) == cudaSuccess, "sum allocation");
-        check(cudaMallocManaged(&calibration, kChannels * sizeof(cufftComplex)) == cudaSuccess,
+        check(cudaMallocManaged(&calibration, ::kChannels * sizeof(cufftComplex)) == cudaSuccess,
               "calibration allocation");
         std::copy(frame.begin(), frame.end(), reinterpret_cast<char*>(raw));
         for (unsigned int i = 0; i < kCells; ++i) {
-            window[i] = 0.5f + 0.5f * static_cast<float>(i % 256) / 256.0f;
+            window[i] = 0.5f + 0.5f * static_cast<float>(i % kMapCols) / kMapCols;
         }
-        for (unsigned int c = 0; c < kChannels; ++c) {
+        for (unsigned int c = 0; c < ::kChannels; ++c) {
             calibration[c] = make_cuFloatComplex(1.0f - 0.001f * static_cast<float>(c), 0.002f * static_cast<float>(c));
         }
-        int n[2] = {128, 256};
-        check(cufftPlanMany(&plan, 2, n, nullptr, 1, 0, nullptr, 1, 0, CUFFT_C2C, kChannels) == CUFFT_SUCCESS,
+        int n[2] = {kMapRows, kMapCols};
+        check(cufftPlanMany(&plan, 2, n, nullptr, 1, 0, nullptr, 1, 0, CUFFT_C2C, ::kChannels) == CUFFT_SUCCESS,
               "channel plan");
         fetchChannelStoreCallback(&store);
         void* callerInfo[] = {fft};
@@ -142,7 +142,7 @@ struct Stages {
     void channelSum()
     {
         check(cudaMemset(sum, 0, kCells * sizeof(float)) == cudaSuccess, "sum clear");
-        launchChannelSum(channelGrid, block, 0, sum, power, kChannels, kCells);
+        launchChannelSum(channelGrid, block, 0, sum, power, ::kChannels, kCells);
     }
 };
 
@@ -154,9 +154,9 @@ struct BareFftw {
     {
         fftwf_init_threads();
         fftwf_plan_with_nthreads(static_cast<int>(std::thread::hardware_concurrency()));
-        const int n[2] = {128, 256};
+        const int n[2] = {kMapRows, kMapCols};
         cube = fftwf_alloc_complex(kCubeCells);
-        plan = fftwf_plan_many_dft(2, n, kChannels, cube, nullptr, 1, kCells, cube, nullptr, 1, kCells,
+        plan = fftwf_plan_many_dft(2, n, ::kChannels, cube, nullptr, 1, kCells, cube, nullptr, 1, kCells,
                                    FFTW_FORWARD, FFTW_ESTIMATE);
         for (std::size_t i = 0; i < kCubeCells; ++i) {
             cube[i][0] = static_cast<float>(i % 97);

@@ -1,5 +1,7 @@
 #include "angle_array_gold.h"
 
+#include "chain_geometry.h"
+
 #include <cmath>
 
 namespace {
@@ -27,19 +29,19 @@ float2 dcBinValGold(float2 value, unsigned int c, float phi)
 
 float hannGold(int k)
 {
-    return static_cast<float>(0.5 * (1.0 - std::cos(2.0 * kPi * k / 256.0)));
+    return static_cast<float>(0.5 * (1.0 - std::cos(2.0 * kPi * k / kAngleFftSize)));
 }
 
 float azimuthDegreesGold(int bin)
 {
-    return static_cast<float>(std::asin((bin - 128) * 0.0076316882) * 180.0 / kPi);
+    return static_cast<float>(std::asin((bin - kAngleFftSize / 2) * 0.0076316882) * 180.0 / kPi);
 }
 
 float elevationSumGold(const std::vector<float2>& spectrum, int q, int num_el_fft, int bin)
 {
     float acc = 0.0f;
     for (int e = 0; e < num_el_fft; ++e) {
-        const float2 v = spectrum[static_cast<std::size_t>((q * num_el_fft + e) * 256 + bin)];
+        const float2 v = spectrum[static_cast<std::size_t>((q * num_el_fft + e) * kAngleFftSize + bin)];
         acc += std::fma(v.x, v.x, v.y * v.y);
     }
     return acc;

@@ -1,12 +1,11 @@
 #include "cfar_gold.h"
 
+#include "chain_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr int kCols = 256;
-constexpr int kRows = 128;
 
 int wrap(int value, int size)
 {
@@ -15,7 +14,7 @@ int wrap(int value, int size)
 
 float at(const std::vector<float>& map, int row, int col)
 {
-    return map[static_cast<size_t>(wrap(row, kRows) * kCols + wrap(col, kCols))];
+    return map[static_cast<size_t>(wrap(row, kMapRows) * kMapCols + wrap(col, kMapCols))];
 }
 
 // Mean of the quieter side, training cells guard .. guard + train - 1 away.
@@ -38,7 +37,7 @@ CfarGoldResult cfarGold(const std::vector<float>& map, const CfarGoldSettings& s
 {
     CfarGoldResult result;
     result.mask.assign(map.size(), false);
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < kMapRows; ++row) {
         for (int col = 0; col <= 242; ++col) {
             if (s.range_corr > static_cast<float>(col) * s.range_bin_size) {
                 continue;
@@ -48,7 +47,7 @@ CfarGoldResult cfarGold(const std::vector<float>& map, const CfarGoldSettings& s
             const float doppler_noise = noiseEstimate(map, row, col, 1, 0, s);
             if (cell > range_noise + s.range_threshold_db && cell > doppler_noise + s.doppler_threshold_db) {
                 cfar_detection hit{};
-                hit.id = row * kCols + col;
+                hit.id = row * kMapCols + col;
                 hit.range_idx = col;
                 hit.doppler_idx = row;
                 hit.snr = cell - range_noise;
@@ -77,9 +76,9 @@ int peakPruningGold(const std::vector<float>& map, const std::vector<bool>& mask
         bool stronger = false;
         for (int dr : {-1, 1}) {
             for (int dd : {-1, 0, 1}) {
-                const int row = wrap(hit.doppler_idx + dd, kRows);
-                const int col = wrap(hit.range_idx + dr, kCols);
-                const size_t cell = static_cast<size_t>(row * kCols + col);
+                const int row = wrap(hit.doppler_idx + dd, kMapRows);
+                const int col = wrap(hit.range_idx + dr, kMapCols);
+                const size_t cell = static_cast<size_t>(row * kMapCols + col);
                 if (map[cell] > cut && (!s.peak_pruning_alt || mask[cell])) {
                     stronger = true;
                 }

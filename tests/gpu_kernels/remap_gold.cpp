@@ -1,5 +1,7 @@
 #include "remap_gold.h"
 
+#include "chain_geometry.h"
+
 #include <cmath>
 
 float2 frameToChannelsGold(const std::vector<uint32_t>& raw, const std::vector<float>& window,
@@ -9,11 +11,11 @@ float2 frameToChannelsGold(const std::vector<uint32_t>& raw, const std::vector<f
     const unsigned int t = c / 16;
     const unsigned int d = (c / 4) % 4;
     const unsigned int r = c % 4;
-    const std::size_t s = 4 * (x + 3072 * y + 393216 * static_cast<std::size_t>(d)) + 1024 * t + r;
+    const std::size_t s = 4 * (x + kSamplesPerLoop * y + kSamplesPerDevice * static_cast<std::size_t>(d)) + kSamplesPerChirp * t + r;
     const uint32_t sample = raw[s];
     const float I = static_cast<float>(static_cast<int16_t>(sample & 0xFFFFu));
     const float Q = static_cast<float>(static_cast<int16_t>(sample >> 16));
-    const float w = window[y * 256 + x];
+    const float w = window[y * kMapCols + x];
     const float2 p = calibration[c];
     const float a = I * w;
     const float b = Q * w;
