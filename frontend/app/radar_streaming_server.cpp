@@ -5,12 +5,12 @@
 #include "operator_signals.h"
 #include "simulated_platform.h"
 
+#include <application_output.h>
 #include <configuration_file_check.h>
 #include <run_radar_streaming.h>
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
-#include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
 
@@ -99,7 +99,7 @@ void RadarStreamingServer::defineOptions(OptionSet& options)
 void RadarStreamingServer::handleHelp(const std::string&, const std::string&)
 {
     helpRequested = true;
-    displayHelp();
+    displayHelp(*this);
     stopOptionsProcessing();
 }
 
@@ -128,30 +128,6 @@ void RadarStreamingServer::handleValueOption(const std::string& name, const std:
     config().setString(name, value);
 }
 
-void RadarStreamingServer::displayHelp()
-{
-    Poco::Util::HelpFormatter helpFormatter(options());
-    helpFormatter.setCommand(commandName());
-    helpFormatter.setUsage("OPTIONS");
-    helpFormatter.setHeader("An application that processes radar data and emits detections via UDP.");
-    helpFormatter.format(std::cout);
-}
-
-void RadarStreamingServer::printProperties(const std::string& base)
-{
-    Poco::Util::AbstractConfiguration::Keys keys;
-    config().keys(base, keys);
-    if (keys.empty()) {
-        if (config().hasProperty(base)) {
-            logger().information(base + " = " + config().getString(base));
-        }
-        return;
-    }
-    for (const std::string& key : keys) {
-        printProperties(base.empty() ? key : base + "." + key);
-    }
-}
-
 int RadarStreamingServer::main(const std::vector<std::string>& args)
 {
     if (!defaultConfigurationProblem.empty()) {
@@ -160,7 +136,7 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
     }
     if (!config().has("config") && args.size() != 1) {
         logger().error("No radar chip configuration file specified");
-        displayHelp();
+        displayHelp(*this);
         return EXIT_USAGE;
     }
     if (!config().has("config")) {
@@ -187,7 +163,7 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
             std::cout << arg << ' ';
         }
         std::cout << '\n';
-        printProperties("");
+        printProperties(config(), logger(), "");
     }
     if (helpRequested) {
         return EXIT_OK;

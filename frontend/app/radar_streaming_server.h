@@ -27,8 +27,6 @@ private:
     void handleDefine(const std::string& name, const std::string& value);
     void handleConfig(const std::string& name, const std::string& value);
     void handleValueOption(const std::string& name, const std::string& value);
-    void displayHelp();
-    void printProperties(const std::string& base);
 
     bool helpRequested;
     // Why a default configuration file beside the executable was refused; empty when none was.
