@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-Bytes request_bytes(std::uint16_t packet_type, std::uint16_t version, std::uint16_t echo, std::uint16_t mode)
+Bytes requestBytes(std::uint16_t packet_type, std::uint16_t version, std::uint16_t echo, std::uint16_t mode)
 {
     Bytes bytes;
     for (std::uint16_t field : {packet_type, version, echo, mode}) {

@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_TEST_MODE_CHANGE_CLIENT_H
-#define RANGESWITCH_TEST_MODE_CHANGE_CLIENT_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +8,7 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // The 8 request bytes, written out by hand so the test does not share the service's encoder.
-Bytes request_bytes(std::uint16_t packet_type, std::uint16_t version, std::uint16_t echo, std::uint16_t mode);
+Bytes requestBytes(std::uint16_t packet_type, std::uint16_t version, std::uint16_t echo, std::uint16_t mode);
 
 // A client on loopback that sends raw datagrams to the service and reads its answers.
 class ModeChangeClient {
@@ -26,5 +25,3 @@ private:
     int socket_;
     std::uint16_t service_port_;
 };
-
-#endif

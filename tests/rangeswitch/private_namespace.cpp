@@ -17,7 +17,7 @@ std::string failure(const char* step)
     return std::string(step) + ": " + std::strerror(errno);
 }
 
-std::string bring_loopback_up()
+std::string bringLoopbackUp()
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -38,13 +38,13 @@ std::string bring_loopback_up()
 
 } // namespace
 
-std::string enter_private_namespace(const std::string& scratch_dir)
+std::string enterPrivateNamespace(const std::string& scratch_dir)
 {
     if (unshare(CLONE_NEWNET | CLONE_NEWNS) < 0)
         return failure("unshare (needs root)");
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) < 0)
         return failure("make mounts private");
-    std::string error = bring_loopback_up();
+    std::string error = bringLoopbackUp();
     if (!error.empty())
         return error;
 
@@ -60,7 +60,7 @@ std::string enter_private_namespace(const std::string& scratch_dir)
     return {};
 }
 
-void leave_private_etc()
+void leavePrivateEtc()
 {
     umount2("/etc", MNT_DETACH);
 }

@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_TEST_PRIVATE_NAMESPACE_H
-#define RANGESWITCH_TEST_PRIVATE_NAMESPACE_H
+#pragma once
 
 #include <string>
 
@@ -7,9 +6,7 @@
 // loopback up, and its own mount namespace, where /etc is an overlay whose changes land in
 // scratch_dir. The service's fixed port and /etc/kelvaro/ can then be used without touching the
 // machine. Returns an empty string on success, else what failed.
-std::string enter_private_namespace(const std::string& scratch_dir);
+std::string enterPrivateNamespace(const std::string& scratch_dir);
 
 // Drops the /etc overlay again so scratch_dir can be removed.
-void leave_private_etc();
-
-#endif
+void leavePrivateEtc();

@@ -24,23 +24,23 @@ const fs::path config_dir = "/etc/kelvaro";
 
 } // namespace
 
-std::string status_call(const char* group)
+std::string statusCall(const char* group)
 {
     return std::string("status ") + group + ":*";
 }
 
-std::vector<std::string> status_calls_until(const char* running_group)
+std::vector<std::string> statusCallsUntil(const char* running_group)
 {
     std::vector<std::string> calls;
     for (const char* group : {short_group, medium_group, long_group, ultra_long_group}) {
-        calls.push_back(status_call(group));
+        calls.push_back(statusCall(group));
         if (running_group && std::string(group) == running_group)
             break;
     }
     return calls;
 }
 
-std::vector<std::string> switch_calls(const char* group)
+std::vector<std::string> switchCalls(const char* group)
 {
     std::vector<std::string> calls;
     for (const char* each : {short_group, medium_group, long_group, ultra_long_group})
@@ -55,31 +55,31 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
     return first;
 }
 
+std::unique_ptr<TempDir> RangeswitchTest::scratch_;
 std::string RangeswitchTest::scratch_dir_;
 std::string RangeswitchTest::namespace_error_;
 
 void RangeswitchTest::SetUpTestSuite()
 {
-    if (!scratch_dir_.empty())
+    if (scratch_)
         return;
-    char pattern[] = "/tmp/rangeswitch-test.XXXXXX";
-    scratch_dir_ = mkdtemp(pattern);
+    scratch_ = std::make_unique<TempDir>();
+    scratch_dir_ = scratch_->path().string();
     fs::create_directory(scratch_dir_ + "/bin");
     fs::create_directory(scratch_dir_ + "/supervisor");
     fs::copy_file(FAKE_SUPERVISORCTL, scratch_dir_ + "/bin/supervisorctl");
     fs::permissions(scratch_dir_ + "/bin/supervisorctl", fs::perms::owner_all | fs::perms::group_read |
                                                              fs::perms::group_exec | fs::perms::others_read |
                                                              fs::perms::others_exec);
-    namespace_error_ = enter_private_namespace(scratch_dir_);
+    namespace_error_ = enterPrivateNamespace(scratch_dir_);
 }
 
 void RangeswitchTest::TearDownTestSuite()
 {
-    if (scratch_dir_.empty())
+    if (!scratch_)
         return;
-    leave_private_etc();
-    std::error_code ignored;
-    fs::remove_all(scratch_dir_, ignored);
+    leavePrivateEtc();
+    scratch_.reset();
     scratch_dir_.clear();
 }
 
@@ -93,34 +93,34 @@ void RangeswitchTest::SetUp()
         fs::remove(entry.path());
 }
 
-void RangeswitchTest::install_config_files(const std::vector<std::uint16_t>& modes)
+void RangeswitchTest::installConfigFiles(const std::vector<std::uint16_t>& modes)
 {
     for (std::uint16_t mode : modes)
         std::ofstream(config_dir / config_files[mode]) << "# mmWave configuration\n";
 }
 
-void RangeswitchTest::install_fifo_as_config_file(std::uint16_t mode)
+void RangeswitchTest::installFifoAsConfigFile(std::uint16_t mode)
 {
     ASSERT_EQ(mkfifo((config_dir / config_files[mode]).c_str(), 0644), 0);
 }
 
-void RangeswitchTest::record_inherited_fds()
+void RangeswitchTest::recordInheritedFds()
 {
     std::ofstream(scratch_dir_ + "/supervisor/record_fds");
 }
 
-std::string RangeswitchTest::inherited_fds()
+std::string RangeswitchTest::inheritedFds()
 {
     std::ifstream in(scratch_dir_ + "/supervisor/inherited_fds");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void RangeswitchTest::set_running(const char* group)
+void RangeswitchTest::setRunning(const char* group)
 {
     std::ofstream(scratch_dir_ + "/supervisor/running." + group);
 }
 
-void RangeswitchTest::set_restart_answer(int exit_status, const char* delay_seconds)
+void RangeswitchTest::setRestartAnswer(int exit_status, const char* delay_seconds)
 {
     std::ofstream(scratch_dir_ + "/supervisor/restart_status") << exit_status << "\n";
     std::ofstream(scratch_dir_ + "/supervisor/restart_delay") << delay_seconds << "\n";
@@ -140,11 +140,11 @@ std::unique_ptr<RangeswitchProcess> RangeswitchTest::launch()
 std::unique_ptr<RangeswitchProcess> RangeswitchTest::start()
 {
     auto process = launch();
-    EXPECT_TRUE(process->wait_for_output("Listening", answer_limit)) << "rangeswitch did not start listening";
+    EXPECT_TRUE(process->waitForOutput("Listening", answer_limit)) << "rangeswitch did not start listening";
     return process;
 }
 
-std::vector<std::string> RangeswitchTest::supervisor_calls()
+std::vector<std::string> RangeswitchTest::supervisorCalls()
 {
-    return read_lines(scratch_dir_ + "/supervisor/calls");
+    return readLines(scratch_dir_ + "/supervisor/calls");
 }

@@ -1,8 +1,8 @@
-#ifndef RANGESWITCH_TEST_RANGESWITCH_FIXTURE_H
-#define RANGESWITCH_TEST_RANGESWITCH_FIXTURE_H
+#pragma once
 
 #include "mode_change_client.h"
 #include "rangeswitch_process.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ extern const char* const long_group;
 extern const char* const ultra_long_group;
 
 // Supervisor calls, as the fake supervisorctl records its arguments.
-std::string status_call(const char* group);
-std::vector<std::string> status_calls_until(const char* running_group);
-std::vector<std::string> switch_calls(const char* group);
+std::string statusCall(const char* group);
+std::vector<std::string> statusCallsUntil(const char* running_group);
+std::vector<std::string> switchCalls(const char* group);
 std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second);
 
 // Runs the real program in a private network and mount namespace: port 7770 on its own loopback,
@@ -35,23 +35,22 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
-    static void install_config_files(const std::vector<std::uint16_t>& modes);
-    static void set_running(const char* group);
-    static void set_restart_answer(int exit_status, const char* delay_seconds);
+    static void installConfigFiles(const std::vector<std::uint16_t>& modes);
+    static void setRunning(const char* group);
+    static void setRestartAnswer(int exit_status, const char* delay_seconds);
     // A FIFO where the mode's configuration file belongs.
-    static void install_fifo_as_config_file(std::uint16_t mode);
+    static void installFifoAsConfigFile(std::uint16_t mode);
     // The supervisor calls list the descriptors they inherited (ls -l /proc/<pid>/fd).
-    static void record_inherited_fds();
-    static std::string inherited_fds();
+    static void recordInheritedFds();
+    static std::string inheritedFds();
 
     static std::unique_ptr<RangeswitchProcess> launch();
     // Launches the program and waits until it listens.
     static std::unique_ptr<RangeswitchProcess> start();
-    static std::vector<std::string> supervisor_calls();
+    static std::vector<std::string> supervisorCalls();
 
 private:
+    static std::unique_ptr<TempDir> scratch_;
     static std::string scratch_dir_;
     static std::string namespace_error_;
 };
-
-#endif

@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds poll_step{5};
 
 }
 
-std::vector<std::string> read_lines(const std::string& path)
+std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -64,11 +64,11 @@ RangeswitchProcess::~RangeswitchProcess()
     }
 }
 
-bool RangeswitchProcess::wait_for_output(const std::string& text, std::chrono::milliseconds limit) const
+bool RangeswitchProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit) const
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
-        for (const std::string& line : output_lines())
+        for (const std::string& line : outputLines())
             if (line.find(text) != std::string::npos)
                 return true;
         std::this_thread::sleep_for(poll_step);
@@ -81,7 +81,7 @@ void RangeswitchProcess::interrupt() const
     kill(pid_, SIGINT);
 }
 
-int RangeswitchProcess::wait_for_exit(std::chrono::milliseconds limit)
+int RangeswitchProcess::waitForExit(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
@@ -94,12 +94,12 @@ int RangeswitchProcess::wait_for_exit(std::chrono::milliseconds limit)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::vector<std::string> RangeswitchProcess::output_lines() const
+std::vector<std::string> RangeswitchProcess::outputLines() const
 {
-    return read_lines(out_path_);
+    return readLines(out_path_);
 }
 
-std::vector<std::string> RangeswitchProcess::error_lines() const
+std::vector<std::string> RangeswitchProcess::errorLines() const
 {
-    return read_lines(err_path_);
+    return readLines(err_path_);
 }

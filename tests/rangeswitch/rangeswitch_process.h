@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_TEST_RANGESWITCH_PROCESS_H
-#define RANGESWITCH_TEST_RANGESWITCH_PROCESS_H
+#pragma once
 
 #include <chrono>
 #include <string>
@@ -13,13 +12,13 @@ public:
     ~RangeswitchProcess();
 
     // True once standard output holds a line containing text.
-    bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) const;
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) const;
     void interrupt() const;
     // The exit status, or -1 when the program was still running after limit (it is then killed).
-    int wait_for_exit(std::chrono::milliseconds limit);
+    int waitForExit(std::chrono::milliseconds limit);
 
-    std::vector<std::string> output_lines() const;
-    std::vector<std::string> error_lines() const;
+    std::vector<std::string> outputLines() const;
+    std::vector<std::string> errorLines() const;
 
 private:
     std::string out_path_;
@@ -27,6 +26,4 @@ private:
     pid_t pid_ = -1;
 };
 
-std::vector<std::string> read_lines(const std::string& path);
-
-#endif
+std::vector<std::string> readLines(const std::string& path);

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const RequestCase& row)
     return out << row.name;
 }
 
-Bytes with_extra_byte(Bytes datagram)
+Bytes withExtraByte(Bytes datagram)
 {
     datagram.push_back(0x99);
     return datagram;
@@ -31,50 +31,50 @@ const std::vector<RequestCase> request_cases = {
      {0x00, 0x02, 0x00, 0x01, 0x12, 0x34, 0x00, 0x02},
      {0x00, 0x03, 0x00, 0x01, 0x12, 0x34, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00},
      {},
-     switch_calls(long_group)},
+     switchCalls(long_group)},
     {"version_2_refused_with_71",
      {0x00, 0x02, 0x00, 0x02, 0x12, 0x34, 0x00, 0x02},
      {0x00, 0x03, 0x00, 0x01, 0x12, 0x34, 0x00, 0x02, 0x00, 0x00, 0x00, 0x47},
      {},
      {}},
     {"version_2_for_missing_file_refused_with_71",
-     request_bytes(2, 2, 0x0001, 3),
+     requestBytes(2, 2, 0x0001, 3),
      {0x00, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x47},
      {"rangeswitch: Unsupported mode change requested: 3"},
      {}},
     {"missing_config_file_unsupported",
-     request_bytes(2, 1, 0xABCD, 3),
+     requestBytes(2, 1, 0xABCD, 3),
      {0x00, 0x03, 0x00, 0x01, 0xAB, 0xCD, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01},
      {"rangeswitch: Unsupported mode change requested: 3"},
      {}},
     {"mode_7_unsupported",
-     request_bytes(2, 1, 0x0007, 7),
+     requestBytes(2, 1, 0x0007, 7),
      {0x00, 0x03, 0x00, 0x01, 0x00, 0x07, 0x00, 0x07, 0x00, 0x00, 0x00, 0x01},
      {"Unkown radar mode: 7", "rangeswitch: Unsupported mode change requested: 7"},
      {}},
     {"mode_4_unsupported",
-     request_bytes(2, 1, 0x0004, 4),
+     requestBytes(2, 1, 0x0004, 4),
      {0x00, 0x03, 0x00, 0x01, 0x00, 0x04, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01},
      {"Unkown radar mode: 4", "rangeswitch: Unsupported mode change requested: 4"},
      {}},
     {"mode_4_version_2_refused_with_71",
-     request_bytes(2, 2, 0x0004, 4),
+     requestBytes(2, 2, 0x0004, 4),
      {0x00, 0x03, 0x00, 0x01, 0x00, 0x04, 0x00, 0x04, 0x00, 0x00, 0x00, 0x47},
      {"Unkown radar mode: 4", "rangeswitch: Unsupported mode change requested: 4"},
      {}},
     {"unknown_mode_value_unsupported",
-     request_bytes(2, 1, 0xFFFF, 0xFFFF),
+     requestBytes(2, 1, 0xFFFF, 0xFFFF),
      {0x00, 0x03, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01},
      {"Unkown radar mode: 65535", "rangeswitch: Unsupported mode change requested: 65535"},
      {}},
     {"nine_bytes_handled_as_first_eight",
-     with_extra_byte(request_bytes(2, 1, 0x0900, 1)),
+     withExtraByte(requestBytes(2, 1, 0x0900, 1)),
      {0x00, 0x03, 0x00, 0x01, 0x09, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
      {},
-     switch_calls(medium_group)},
+     switchCalls(medium_group)},
     {"six_bytes_ignored", {0x00, 0x02, 0x00, 0x01, 0x12, 0x34}, {}, {}, {}},
-    {"point_cloud_type_ignored", request_bytes(1, 1, 0x1234, 2), {}, {}, {}},
-    {"acknowledgement_type_ignored", request_bytes(3, 1, 0x1234, 2), {}, {}, {}},
+    {"point_cloud_type_ignored", requestBytes(1, 1, 0x1234, 2), {}, {}, {}},
+    {"acknowledgement_type_ignored", requestBytes(3, 1, 0x1234, 2), {}, {}, {}},
 };
 
 class RequestTable : public RangeswitchTest, public ::testing::WithParamInterface<RequestCase> {};
@@ -82,14 +82,14 @@ class RequestTable : public RangeswitchTest, public ::testing::WithParamInterfac
 TEST_P(RequestTable, AnswersAndSwitchesAsExpected)
 {
     const RequestCase& row = GetParam();
-    install_config_files({0, 1, 2});
+    installConfigFiles({0, 1, 2});
     auto service = start();
     ModeChangeClient client(service_port);
 
     client.send(row.datagram);
     // A follow-up the service always answers (version 2 never switches): when it is the first answer
     // to arrive, the datagram under test got none.
-    const Bytes follow_up = request_bytes(2, 2, 0xF00D, 0);
+    const Bytes follow_up = requestBytes(2, 2, 0xF00D, 0);
     client.send(follow_up);
 
     if (!row.acknowledgement.empty()) {
@@ -100,9 +100,9 @@ TEST_P(RequestTable, AnswersAndSwitchesAsExpected)
     EXPECT_EQ((Bytes{follow_up_ack->begin() + 4, follow_up_ack->begin() + 6}), (Bytes{0xF0, 0x0D}));
 
     service->interrupt();
-    EXPECT_EQ(service->wait_for_exit(exit_limit), 0);
-    EXPECT_EQ(service->error_lines(), row.error_lines);
-    EXPECT_EQ(supervisor_calls(), joined(status_calls_until(nullptr), row.calls));
+    EXPECT_EQ(service->waitForExit(exit_limit), 0);
+    EXPECT_EQ(service->errorLines(), row.error_lines);
+    EXPECT_EQ(supervisorCalls(), joined(statusCallsUntil(nullptr), row.calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rangeswitch, RequestTable, ::testing::ValuesIn(request_cases),

@@ -5,7 +5,7 @@
 
 int main()
 {
-    install_sigint_handler();
-    return run_rangeswitch({"/etc/kelvaro/", KELVARO__SET_RADAR_MODE_UDP_PORT, run_shell_command},
+    installSigintHandler();
+    return runRangeswitch({"/etc/kelvaro/", KELVARO__SET_RADAR_MODE_UDP_PORT, runShellCommand},
                            rangeswitch_stop_requested);
 }

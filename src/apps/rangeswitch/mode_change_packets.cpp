@@ -3,12 +3,12 @@
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 #include <kelvaro_radar_api_core/protocol_fields.h>
 
-bool is_mode_change_request(const kelvaro_set_radar_mode_packet& packet)
+bool isModeChangeRequest(const kelvaro_set_radar_mode_packet& packet)
 {
     return kelvaro_get_protocol_field_uint16_t(packet.packet_type) == kelvaro_packet_type_set_radar_mode;
 }
 
-ModeChangeRequest read_mode_change_request(const kelvaro_set_radar_mode_packet& packet)
+ModeChangeRequest readModeChangeRequest(const kelvaro_set_radar_mode_packet& packet)
 {
     ModeChangeRequest request;
     request.protocol_version = kelvaro_get_protocol_field_uint16_t(packet.protocol_version);
@@ -17,7 +17,7 @@ ModeChangeRequest read_mode_change_request(const kelvaro_set_radar_mode_packet& 
     return request;
 }
 
-kelvaro_set_radar_mode_acknowledgement_packet make_mode_change_acknowledgement(const ModeChangeRequest& request,
+kelvaro_set_radar_mode_acknowledgement_packet makeModeChangeAcknowledgement(const ModeChangeRequest& request,
                                                                             std::uint32_t error_code)
 {
     kelvaro_set_radar_mode_acknowledgement_packet ack;

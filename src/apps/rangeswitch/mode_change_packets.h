@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_MODE_CHANGE_PACKETS_H
-#define RANGESWITCH_MODE_CHANGE_PACKETS_H
+#pragma once
 
 // Wire layout of the mode-change request and its acknowledgement. Fields are byte arrays, so the
 // structs carry no padding and sit at any address; read and write them only with the protocol
@@ -41,11 +40,9 @@ struct ModeChangeRequest {
     std::uint16_t radar_mode;
 };
 
-bool is_mode_change_request(const kelvaro_set_radar_mode_packet& packet);
-ModeChangeRequest read_mode_change_request(const kelvaro_set_radar_mode_packet& packet);
+bool isModeChangeRequest(const kelvaro_set_radar_mode_packet& packet);
+ModeChangeRequest readModeChangeRequest(const kelvaro_set_radar_mode_packet& packet);
 
 // The acknowledgement always carries version 1, and the request's echo value and mode unchanged.
-kelvaro_set_radar_mode_acknowledgement_packet make_mode_change_acknowledgement(const ModeChangeRequest& request,
+kelvaro_set_radar_mode_acknowledgement_packet makeModeChangeAcknowledgement(const ModeChangeRequest& request,
                                                                             std::uint32_t error_code);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_RANGE_MODE_TABLE_H
-#define RANGESWITCH_RANGE_MODE_TABLE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -18,9 +17,7 @@ constexpr std::array<RangeModeEntry, 4> range_mode_table{{
     {"radar_streaming_processing_ultra_long", "radar_ultra_long_range_mmwconfig.txt"},
 }};
 
-constexpr bool is_known_range_mode(std::uint16_t mode)
+constexpr bool isKnownRangeMode(std::uint16_t mode)
 {
     return mode < range_mode_table.size();
 }
-
-#endif

@@ -27,10 +27,10 @@ RangeSwitchService::RangeSwitchService(RangeSwitchSettings settings, const std::
 
 RangeSwitchService::~RangeSwitchService()
 {
-    close_socket();
+    closeSocket();
 }
 
-int RangeSwitchService::set_up()
+int RangeSwitchService::setUp()
 {
     // A socket that could not be created makes the first option call fail with its message. The
     // supervisor commands must not inherit it: a child outliving the service would keep the port.
@@ -42,7 +42,7 @@ int RangeSwitchService::set_up()
     int result = setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (result < 0) {
         std::cerr << prefix << "Failed to set the timeout" << std::endl;
-        close_socket();
+        closeSocket();
         return result;
     }
 
@@ -50,7 +50,7 @@ int RangeSwitchService::set_up()
     result = setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast);
     if (result < 0) {
         std::cerr << prefix << "Failed to enable broadcasting support" << std::endl;
-        close_socket();
+        closeSocket();
         return result;
     }
 
@@ -61,13 +61,13 @@ int RangeSwitchService::set_up()
     result = bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (result < 0) {
         std::cerr << prefix << "Failed to bind the socket, probably the port is busy" << std::endl;
-        close_socket();
+        closeSocket();
         return result;
     }
     return 0;
 }
 
-std::uint16_t RangeSwitchService::local_port() const
+std::uint16_t RangeSwitchService::localPort() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -76,11 +76,11 @@ std::uint16_t RangeSwitchService::local_port() const
     return ntohs(address.sin_port);
 }
 
-void RangeSwitchService::detect_current_mode()
+void RangeSwitchService::detectCurrentMode()
 {
     current_mode_ = kelvaro_radar_mode_unknown;
     for (std::uint16_t mode = 0; mode < range_mode_table.size(); ++mode) {
-        if (settings_.run_command(supervisor_status_command(range_mode_table[mode].group)) == 0) {
+        if (settings_.run_command(supervisorStatusCommand(range_mode_table[mode].group)) == 0) {
             current_mode_ = mode;
             return;
         }
@@ -96,15 +96,15 @@ void RangeSwitchService::serve()
         // Longer datagrams arrive cut to the request's size; shorter ones, time-outs and errors are skipped.
         const ssize_t received = recvfrom(socket_, &packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&sender),
                                           &sender_length);
-        if (received != static_cast<ssize_t>(sizeof packet) || !is_mode_change_request(packet))
+        if (received != static_cast<ssize_t>(sizeof packet) || !isModeChangeRequest(packet))
             continue;
-        handle_request(read_mode_change_request(packet), sender, sender_length);
+        handleRequest(readModeChangeRequest(packet), sender, sender_length);
     }
 }
 
-bool RangeSwitchService::mode_supported(std::uint16_t mode) const
+bool RangeSwitchService::modeSupported(std::uint16_t mode) const
 {
-    if (!is_known_range_mode(mode)) {
+    if (!isKnownRangeMode(mode)) {
         std::cerr << "Unkown radar mode: " << static_cast<int>(mode) << std::endl;
         return false;
     }
@@ -117,11 +117,11 @@ bool RangeSwitchService::mode_supported(std::uint16_t mode) const
     return config.is_open();
 }
 
-void RangeSwitchService::handle_request(const ModeChangeRequest& request, const sockaddr_in& sender,
+void RangeSwitchService::handleRequest(const ModeChangeRequest& request, const sockaddr_in& sender,
                                         socklen_t sender_length)
 {
     const std::uint16_t mode = request.radar_mode;
-    const bool supported = mode_supported(mode);
+    const bool supported = modeSupported(mode);
     if (!supported)
         std::cerr << prefix << "Unsupported mode change requested: " << static_cast<int>(mode) << std::endl;
 
@@ -129,7 +129,7 @@ void RangeSwitchService::handle_request(const ModeChangeRequest& request, const 
     if (request.protocol_version == set_radar_mode_protocol_version)
         error_code = supported ? set_radar_mode_accepted : set_radar_mode_unsupported;
 
-    const kelvaro_set_radar_mode_acknowledgement_packet ack = make_mode_change_acknowledgement(request, error_code);
+    const kelvaro_set_radar_mode_acknowledgement_packet ack = makeModeChangeAcknowledgement(request, error_code);
     if (sendto(socket_, &ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&sender), sender_length) == -1) {
         const int error_number = errno;
         std::cerr << prefix << "Failed to send an acknowledgement packet: " << error_number << std::endl;
@@ -137,19 +137,19 @@ void RangeSwitchService::handle_request(const ModeChangeRequest& request, const 
 
     if (error_code != set_radar_mode_accepted || mode == current_mode_)
         return;
-    switch_mode(mode);
+    switchMode(mode);
 }
 
-void RangeSwitchService::switch_mode(std::uint16_t mode)
+void RangeSwitchService::switchMode(std::uint16_t mode)
 {
     const char* group = range_mode_table[mode].group;
     std::cout << prefix << "Updating the radar mode to " << static_cast<int>(mode) << " (" << group << ")..."
               << std::endl;
 
     for (const RangeModeEntry& entry : range_mode_table)
-        settings_.run_command(supervisor_stop_command(entry.group));
+        settings_.run_command(supervisorStopCommand(entry.group));
 
-    const int status = settings_.run_command(supervisor_restart_command(group));
+    const int status = settings_.run_command(supervisorRestartCommand(group));
     if (status != 0) {
         std::cerr << prefix << "Failed to update the mode: " << status << std::endl;
         // Every group is stopped now, so no mode runs: the next request, for any mode, switches again.
@@ -160,24 +160,24 @@ void RangeSwitchService::switch_mode(std::uint16_t mode)
     current_mode_ = mode;
 }
 
-void RangeSwitchService::close_socket()
+void RangeSwitchService::closeSocket()
 {
     if (socket_ >= 0)
         close(socket_);
     socket_ = -1;
 }
 
-int run_rangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested)
+int runRangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested)
 {
     {
         RangeSwitchService service(std::move(settings), stop_requested);
-        const int result = service.set_up();
+        const int result = service.setUp();
         if (result != 0)
             return result;
-        std::cout << prefix << "Listening to change radar modes requests on port " << service.local_port() << "..."
+        std::cout << prefix << "Listening to change radar modes requests on port " << service.localPort() << "..."
                   << std::endl;
 
-        service.detect_current_mode();
+        service.detectCurrentMode();
         service.serve();
     }
     std::cout << prefix << "Finished" << std::endl;

@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_RANGE_SWITCH_SERVICE_H
-#define RANGESWITCH_RANGE_SWITCH_SERVICE_H
+#pragma once
 
 #include "mode_change_packets.h"
 #include "supervisor_commands.h"
@@ -12,7 +11,7 @@
 struct RangeSwitchSettings {
     // Directory of the mmWave configuration files, ending in '/'.
     std::string config_dir;
-    // 0 lets the system pick a free port (see local_port()).
+    // 0 lets the system pick a free port (see localPort()).
     std::uint16_t port;
     CommandRunner run_command;
 };
@@ -27,21 +26,21 @@ public:
     RangeSwitchService& operator=(const RangeSwitchService&) = delete;
 
     // 0 when the socket listens; otherwise the failed call's result after its message.
-    int set_up();
-    std::uint16_t local_port() const;
+    int setUp();
+    std::uint16_t localPort() const;
 
     // The first of modes 0 to 3 whose group runs, or kelvaro_radar_mode_unknown.
-    void detect_current_mode();
-    std::uint16_t current_mode() const { return current_mode_; }
+    void detectCurrentMode();
+    std::uint16_t currentMode() const { return current_mode_; }
 
     // Handles requests until the stop flag is seen.
     void serve();
 
 private:
-    void handle_request(const ModeChangeRequest& request, const sockaddr_in& sender, socklen_t sender_length);
-    bool mode_supported(std::uint16_t mode) const;
-    void switch_mode(std::uint16_t mode);
-    void close_socket();
+    void handleRequest(const ModeChangeRequest& request, const sockaddr_in& sender, socklen_t sender_length);
+    bool modeSupported(std::uint16_t mode) const;
+    void switchMode(std::uint16_t mode);
+    void closeSocket();
 
     RangeSwitchSettings settings_;
     const std::atomic<bool>& stop_requested_;
@@ -50,6 +49,4 @@ private:
 };
 
 // The whole program: set-up, detection, requests until stopped. Returns the exit status.
-int run_rangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested);
-
-#endif
+int runRangeswitch(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested);

@@ -6,7 +6,7 @@
 
 extern char** environ;
 
-int run_shell_command(const std::string& command)
+int runShellCommand(const std::string& command)
 {
     char shell[] = "/bin/sh";
     char dash_c[] = "-c";

@@ -8,7 +8,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is written 
 
 namespace {
 
-void on_sigint(int)
+void onSigint(int)
 {
     rangeswitch_stop_requested.store(true, std::memory_order_release);
 }
@@ -16,10 +16,10 @@ void on_sigint(int)
 }
 
 // Without SA_RESTART, so that SIGINT also ends a blocking call instead of waiting behind it.
-void install_sigint_handler()
+void installSigintHandler()
 {
     struct sigaction action {};
-    action.sa_handler = on_sigint;
+    action.sa_handler = onSigint;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);

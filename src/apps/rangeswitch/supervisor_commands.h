@@ -1,5 +1,4 @@
-#ifndef RANGESWITCH_SUPERVISOR_COMMANDS_H
-#define RANGESWITCH_SUPERVISOR_COMMANDS_H
+#pragma once
 
 #include <functional>
 #include <string>
@@ -8,8 +7,6 @@
 using CommandRunner = std::function<int(const std::string& command)>;
 
 // Exit status 0 when some program of the group is RUNNING.
-std::string supervisor_status_command(const char* group);
-std::string supervisor_stop_command(const char* group);
-std::string supervisor_restart_command(const char* group);
-
-#endif
+std::string supervisorStatusCommand(const char* group);
+std::string supervisorStopCommand(const char* group);
+std::string supervisorRestartCommand(const char* group);

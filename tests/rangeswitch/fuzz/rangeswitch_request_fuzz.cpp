@@ -36,8 +36,8 @@ std::atomic<bool> gNeverStop{false};
 bool allowedCommand(const std::string& command)
 {
     for (const RangeModeEntry& entry : range_mode_table) {
-        if (command == supervisor_status_command(entry.group) || command == supervisor_stop_command(entry.group) ||
-            command == supervisor_restart_command(entry.group)) {
+        if (command == supervisorStatusCommand(entry.group) || command == supervisorStopCommand(entry.group) ||
+            command == supervisorRestartCommand(entry.group)) {
             return true;
         }
     }
@@ -73,16 +73,16 @@ struct Service {
         // The service's line per request would bury the fuzzer's own output.
         std::cout.rdbuf(discarded.rdbuf());
         std::cerr.rdbuf(discarded.rdbuf());
-        if (service.set_up() != 0) {
+        if (service.setUp() != 0) {
             std::abort();
         }
-        service.detect_current_mode();
+        service.detectCurrentMode();
         std::thread([this] { service.serve(); }).detach();
 
         client = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(service.local_port());
+        address.sin_port = htons(service.localPort());
     }
 
     void send(const Bytes& datagram) const
