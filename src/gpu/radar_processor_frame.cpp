@@ -1,4 +1,3 @@
-#include "chain_launches.h"
 #include "cuda_check.h"
 #include "frame_stage_scope.h"
 #include "kernels/chain_geometry.h"
