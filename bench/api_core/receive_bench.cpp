@@ -14,7 +14,8 @@ constexpr uint16_t kPointsPerDatagram = 60;
 constexpr uint16_t kDatagramsPerFrame = 10;
 constexpr uint16_t kPointsPerFrame = kPointsPerDatagram * kDatagramsPerFrame;
 
-std::vector<uint8_t> datagram(uint32_t frame, uint16_t position) {
+std::vector<uint8_t> datagram(uint32_t frame, uint16_t position)
+{
     std::vector<uint8_t> d(24 + 24 * kPointsPerDatagram);
     kelvaro_set_protocol_field_uint16_t(&d[0], kelvaro_packet_type_radar_point_cloud);
     kelvaro_set_protocol_field_uint16_t(&d[2], KELVARO__RADAR_POINT_CLOUD_PROTOCOL_VERSION);
@@ -29,13 +30,18 @@ std::vector<uint8_t> datagram(uint32_t frame, uint16_t position) {
     return d;
 }
 
-void frameIndex(std::vector<uint8_t>& d, uint32_t frame) { kelvaro_set_protocol_field_uint32_t(&d[4], frame); }
+void frameIndex(std::vector<uint8_t>& d, uint32_t frame)
+{
+    kelvaro_set_protocol_field_uint32_t(&d[4], frame);
+}
 
-void onCloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context) {
+void onCloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context)
+{
     *static_cast<uint64_t*>(context->user_data) += cloud->num_points_received;
 }
 
-void BM_ReceiveInOrder(benchmark::State& state) {
+void BM_ReceiveInOrder(benchmark::State& state)
+{
     std::unique_ptr<kelvaro_radar_point_cloud_api_context> context(new kelvaro_radar_point_cloud_api_context);
     uint64_t delivered = 0;
     kelvaro_init_radar_point_cloud_api_context(onCloud, &delivered, context.get());
@@ -52,9 +58,11 @@ void BM_ReceiveInOrder(benchmark::State& state) {
 BENCHMARK(BM_ReceiveInOrder);
 
 // Two frames of one radar in flight at once, across an array of four contexts for four radars.
-void BM_ReceiveInterleaved(benchmark::State& state) {
+void BM_ReceiveInterleaved(benchmark::State& state)
+{
     constexpr size_t kRadars = 4;
-    std::unique_ptr<kelvaro_radar_point_cloud_api_context[]> contexts(new kelvaro_radar_point_cloud_api_context[kRadars]);
+    std::unique_ptr<kelvaro_radar_point_cloud_api_context[]> contexts(
+        new kelvaro_radar_point_cloud_api_context[kRadars]);
     uint64_t delivered = 0;
     kelvaro_init_radar_point_cloud_api_contexts(onCloud, &delivered, contexts.get(), kRadars);
     std::vector<std::vector<uint8_t>> odd, even;

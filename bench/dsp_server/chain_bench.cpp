@@ -12,8 +12,8 @@
 
 #include "chain_launches.h"
 #include "ego_motion.h"
-#include "kernels/chain_geometry.h"
 #include "frame_synthesizer.h"
+#include "kernels/chain_geometry.h"
 #include "kernels/device_accessors.h"
 #include "radar_layout.h"
 #include "radar_processor.h"
@@ -156,8 +156,8 @@ struct BareFftw {
         fftwf_plan_with_nthreads(static_cast<int>(std::thread::hardware_concurrency()));
         const int n[2] = {kMapRows, kMapCols};
         cube = fftwf_alloc_complex(kCubeCells);
-        plan = fftwf_plan_many_dft(2, n, ::kChannels, cube, nullptr, 1, kCells, cube, nullptr, 1, kCells,
-                                   FFTW_FORWARD, FFTW_ESTIMATE);
+        plan = fftwf_plan_many_dft(2, n, ::kChannels, cube, nullptr, 1, kCells, cube, nullptr, 1, kCells, FFTW_FORWARD,
+                                   FFTW_ESTIMATE);
         for (std::size_t i = 0; i < kCubeCells; ++i) {
             cube[i][0] = static_cast<float>(i % 97);
             cube[i][1] = static_cast<float>(i % 89);
@@ -246,8 +246,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dsp_chain_bench [rounds >= 1]\n");
         return 64;
     }
-    if (unshare(CLONE_NEWNET) != 0 ||
-        std::system("ip link set lo up && ip route add 255.255.255.255/32 dev lo") != 0) {
+    if (unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up && ip route add 255.255.255.255/32 dev lo") != 0) {
         std::fprintf(stderr, "dsp_chain_bench: cannot enter a private network namespace (run as root)\n");
         return 1;
     }
@@ -288,7 +287,8 @@ int main(int argc, char** argv)
 
     // Frames are replayed from files, as dsp_server replays recordings; after the first round
     // they come from the page cache.
-    std::ofstream("frame100.raw", std::ios::binary).write(frame100.data(), static_cast<std::streamsize>(frame100.size()));
+    std::ofstream("frame100.raw", std::ios::binary)
+        .write(frame100.data(), static_cast<std::streamsize>(frame100.size()));
     std::ofstream("frame1000.raw", std::ios::binary)
         .write(frame1000.data(), static_cast<std::streamsize>(frame1000.size()));
     std::ofstream("moving.raw", std::ios::binary)

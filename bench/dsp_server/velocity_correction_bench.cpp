@@ -4,8 +4,8 @@
 //
 //   build-release/bench/dsp_server/dsp_velocity_correction_bench
 
-#include "recording_files.h"
 #include "radar_processor.h"
+#include "recording_files.h"
 
 #include <benchmark/benchmark.h>
 

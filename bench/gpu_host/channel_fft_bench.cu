@@ -19,7 +19,8 @@ constexpr int rows = 128;
 constexpr int cols = 256;
 constexpr std::size_t cells = static_cast<std::size_t>(channels) * rows * cols;
 
-__device__ void swapHalves(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared) {
+__device__ void swapHalves(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared)
+{
     (void)dataOut;
     (void)shared;
     static_cast<cufftComplex*>(callerInfo)[offset ^ 16384] = element;
@@ -27,13 +28,15 @@ __device__ void swapHalves(void* dataOut, size_t offset, cufftComplex element, v
 
 KELVARO_DEVICE_VAR(cufftCallbackStoreC, benchStoreCallback, swapHalves);
 
-void fill(cufftComplex* data) {
+void fill(cufftComplex* data)
+{
     for (std::size_t i = 0; i < cells; ++i) {
         data[i] = make_cuComplex(std::sin(0.001f * static_cast<float>(i % 4099)), static_cast<float>(i % 7) - 3.0f);
     }
 }
 
-void BM_ChannelFftWithStoreCallback(benchmark::State& state) {
+void BM_ChannelFftWithStoreCallback(benchmark::State& state)
+{
     cufftComplex* bank = nullptr;
     cufftComplex* fft = nullptr;
     cudaMallocManaged(&bank, sizeof(cufftComplex) * cells);
@@ -56,7 +59,8 @@ void BM_ChannelFftWithStoreCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelFftWithStoreCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ChannelFftBareFftw(benchmark::State& state) {
+void BM_ChannelFftBareFftw(benchmark::State& state)
+{
     auto* cube = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * cells));
     fill(reinterpret_cast<cufftComplex*>(cube));
     fftwf_init_threads();

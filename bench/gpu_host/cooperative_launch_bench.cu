@@ -12,7 +12,8 @@ namespace {
 
 constexpr unsigned int detections = 4092;
 
-__global__ void rowPeaks(const float* rows, float* peaks, int* indices) {
+__global__ void rowPeaks(const float* rows, float* peaks, int* indices)
+{
     __shared__ float value[768];
     __shared__ int index[768];
     const unsigned int k = threadIdx.x;
@@ -34,7 +35,8 @@ __global__ void rowPeaks(const float* rows, float* peaks, int* indices) {
     }
 }
 
-void BM_CooperativePeakSearch(benchmark::State& state) {
+void BM_CooperativePeakSearch(benchmark::State& state)
+{
     float* rows = nullptr;
     float* peaks = nullptr;
     int* indices = nullptr;

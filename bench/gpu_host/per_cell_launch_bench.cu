@@ -18,14 +18,16 @@ constexpr unsigned int channels = 192;
 constexpr unsigned int cellsPerChannel = 128 * 256;
 constexpr unsigned int cells = channels * cellsPerChannel;
 
-__global__ void squareLaw(const float2* spectrum, float* power) {
+__global__ void squareLaw(const float2* spectrum, float* power)
+{
     unsigned int x = blockIdx.x * blockDim.x + threadIdx.x;
     unsigned int w = gridDim.x * blockDim.x;
     unsigned int i = ((blockIdx.z * gridDim.y + blockIdx.y) * blockDim.y + threadIdx.y) * w + x;
     power[i] = fmaf(spectrum[i].x, spectrum[i].x, spectrum[i].y * spectrum[i].y);
 }
 
-void squareLawRange(const float2* spectrum, float* power, unsigned int first, unsigned int end) {
+void squareLawRange(const float2* spectrum, float* power, unsigned int first, unsigned int end)
+{
     for (unsigned int i = first; i < end; ++i) {
         power[i] = std::fma(spectrum[i].x, spectrum[i].x, spectrum[i].y * spectrum[i].y);
     }
@@ -34,20 +36,23 @@ void squareLawRange(const float2* spectrum, float* power, unsigned int first, un
 struct Cube {
     float2* spectrum = nullptr;
     float* power = nullptr;
-    Cube() {
+    Cube()
+    {
         cudaMallocManaged(&spectrum, sizeof(float2) * cells);
         cudaMallocManaged(&power, sizeof(float) * cells);
         for (unsigned int i = 0; i < cells; ++i) {
             spectrum[i] = make_float2(static_cast<float>(i % 977), static_cast<float>(i % 613));
         }
     }
-    ~Cube() {
+    ~Cube()
+    {
         cudaFree(spectrum);
         cudaFree(power);
     }
 };
 
-void BM_PerCellLaunch(benchmark::State& state) {
+void BM_PerCellLaunch(benchmark::State& state)
+{
     Cube cube;
     for (auto _ : state) {
         KELVARO_LAUNCH(squareLaw, dim3(8, 4, channels), dim3(32, 32), 0, cube.spectrum, cube.power);
@@ -57,7 +62,8 @@ void BM_PerCellLaunch(benchmark::State& state) {
 }
 BENCHMARK(BM_PerCellLaunch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PerCellPlainLoop(benchmark::State& state) {
+void BM_PerCellPlainLoop(benchmark::State& state)
+{
     Cube cube;
     for (auto _ : state) {
         squareLawRange(cube.spectrum, cube.power, 0, cells);
@@ -69,7 +75,8 @@ BENCHMARK(BM_PerCellPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Threads are started per iteration, which costs tens of microseconds against
 // milliseconds of work.
-void BM_PerCellPlainLoopThreaded(benchmark::State& state) {
+void BM_PerCellPlainLoopThreaded(benchmark::State& state)
+{
     Cube cube;
     cudaDeviceProp prop;
     cudaGetDeviceProperties(&prop, 0);

@@ -10,7 +10,8 @@
 
 using namespace kelvaro::recording;
 
-static void BM_SynthesizeFrame(benchmark::State& state) {
+static void BM_SynthesizeFrame(benchmark::State& state)
+{
     SynthesisSettings settings;
     settings.noise_sigma = 10;
     settings.threads = unsigned(state.range(0));

@@ -3,9 +3,9 @@
 #include <cascade_control.h>
 
 #include <pthread.h>
-#include <csignal>
 #include <signal.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>

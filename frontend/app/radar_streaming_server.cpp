@@ -35,8 +35,8 @@ RadarStreamingServer::~RadarStreamingServer() = default;
 
 void RadarStreamingServer::initialize(Application& self)
 {
-    defaultConfigurationProblem = defaultConfigurationFileProblem(
-        config().getString("application.baseName"), [this](Poco::Path& path) { return findFile(path); });
+    defaultConfigurationProblem = defaultConfigurationFileProblem(config().getString("application.baseName"),
+                                                                  [this](Poco::Path& path) { return findFile(path); });
     if (defaultConfigurationProblem.empty()) {
         loadConfiguration(0);
     }

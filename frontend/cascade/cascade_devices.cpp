@@ -231,11 +231,11 @@ std::int32_t cascadeFrameConfigAll()
                  (slaves == 0 || frameConfigOf(MMWL_advFrameConfig, slaves, failure, success));
     } else {
         const char* success = "Device map %u : Frame Configuration success\n\n";
-        framed = frameConfigOf(MMWL_frameConfig, master,
-                               "Device map %u : A Frame Configuration failed with error %d \n\n", success) &&
-                 (slaves == 0 || frameConfigOf(MMWL_frameConfig, slaves,
-                                               "Device map %u : B Frame Configuration failed with error %d \n\n",
-                                               success));
+        framed =
+            frameConfigOf(MMWL_frameConfig, master, "Device map %u : A Frame Configuration failed with error %d \n\n",
+                          success) &&
+            (slaves == 0 || frameConfigOf(MMWL_frameConfig, slaves,
+                                          "Device map %u : B Frame Configuration failed with error %d \n\n", success));
     }
     if (!framed) {
         return -1;

@@ -53,10 +53,11 @@ std::int32_t cascadeLoadRangeModeProfiles(const std::string& baseDirectory)
         ProfileConfig& profile = gRangeModeProfiles[mode];
         profile = ProfileConfig{};
         readProfileConfig(&profile, 1);
-        std::printf("Configuration %s contains parameters:\nProfileId[%d]\nStart Frequency[%f] GHz\nRamp Slope[%f] "
-                    "MHz/uS\nRX Gain[%d] dB \n\n",
-                    path.c_str(), profile.profileId, profileStartFrequencyGhz(profile.startFreqConst),
-                    profileRampSlopeMhzPerUs(profile.freqSlopeConst), rxGainDb(profile));
+        std::printf(
+            "Configuration %s contains parameters:\nProfileId[%d]\nStart Frequency[%f] GHz\nRamp Slope[%f] "
+            "MHz/uS\nRX Gain[%d] dB \n\n",
+            path.c_str(), profile.profileId, profileStartFrequencyGhz(profile.startFreqConst),
+            profileRampSlopeMhzPerUs(profile.freqSlopeConst), rxGainDb(profile));
         closeConfigFile();
     }
     return 0;
@@ -81,10 +82,11 @@ std::int32_t cascadeSwitchRangeModeProfile(int rangeMode)
     }
     const DeviceMap all = gCascadeMaps.all;
     ProfileConfig profile = gRangeModeProfiles[rangeMode];
-    std::printf("Device map %u : Reconfiguring ProfileId[%d] to: \nStart Frequency[%f] GHz\nRamp Slope[%f] MHz/uS\nRX "
-                "Gain[%d] dB \n\n",
-                all, profile.profileId, profileStartFrequencyGhz(profile.startFreqConst),
-                profileRampSlopeMhzPerUs(profile.freqSlopeConst), rxGainDb(profile));
+    std::printf(
+        "Device map %u : Reconfiguring ProfileId[%d] to: \nStart Frequency[%f] GHz\nRamp Slope[%f] MHz/uS\nRX "
+        "Gain[%d] dB \n\n",
+        all, profile.profileId, profileStartFrequencyGhz(profile.startFreqConst),
+        profileRampSlopeMhzPerUs(profile.freqSlopeConst), rxGainDb(profile));
     const std::int32_t set = fanOutCounted(MmwlCall::SetProfileConfig, all, 1, &profile);
     if (set != 0) {
         std::printf("Device map %u : Dynamic Profile Configuration failed with error code %d \n\n", all, set);

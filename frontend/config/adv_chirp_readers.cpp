@@ -37,16 +37,26 @@ struct LutSectionLayout {
 LutSectionLayout layoutOf(AdvChirpLutSectionId section)
 {
     switch (section) {
-    case AdvChirpLutSectionId::ProfileConfig: return {"AdvChirpLUT_ProfileConfig", false, true};
-    case AdvChirpLutSectionId::StartFreqConfig: return {"AdvChirpLUT_StartFreqConfig", true, false};
-    case AdvChirpLutSectionId::FreqSlopeConfig: return {"AdvChirpLUT_FreqSlopeConfig", false, false};
-    case AdvChirpLutSectionId::IdleTimeConfig: return {"AdvChirpLUT_IdleTimeConfig", true, false};
-    case AdvChirpLutSectionId::ADCTimeConfig: return {"AdvChirpLUT_ADCTimeConfig", true, false};
-    case AdvChirpLutSectionId::TxEnConfig: return {"AdvChirpLUT_TxEnConfig", false, true};
-    case AdvChirpLutSectionId::BpmEnConfig: return {"AdvChirpLUT_BpmEnConfig", false, true};
-    case AdvChirpLutSectionId::Tx0PhShiftConfig: return {"AdvChirpLUT_Tx0PhShiftConfig", false, false};
-    case AdvChirpLutSectionId::Tx1PhShiftConfig: return {"AdvChirpLUT_Tx1PhShiftConfig", false, false};
-    case AdvChirpLutSectionId::Tx2PhShiftConfig: return {"AdvChirpLUT_Tx2PhShiftConfig", false, false};
+    case AdvChirpLutSectionId::ProfileConfig:
+        return {"AdvChirpLUT_ProfileConfig", false, true};
+    case AdvChirpLutSectionId::StartFreqConfig:
+        return {"AdvChirpLUT_StartFreqConfig", true, false};
+    case AdvChirpLutSectionId::FreqSlopeConfig:
+        return {"AdvChirpLUT_FreqSlopeConfig", false, false};
+    case AdvChirpLutSectionId::IdleTimeConfig:
+        return {"AdvChirpLUT_IdleTimeConfig", true, false};
+    case AdvChirpLutSectionId::ADCTimeConfig:
+        return {"AdvChirpLUT_ADCTimeConfig", true, false};
+    case AdvChirpLutSectionId::TxEnConfig:
+        return {"AdvChirpLUT_TxEnConfig", false, true};
+    case AdvChirpLutSectionId::BpmEnConfig:
+        return {"AdvChirpLUT_BpmEnConfig", false, true};
+    case AdvChirpLutSectionId::Tx0PhShiftConfig:
+        return {"AdvChirpLUT_Tx0PhShiftConfig", false, false};
+    case AdvChirpLutSectionId::Tx1PhShiftConfig:
+        return {"AdvChirpLUT_Tx1PhShiftConfig", false, false};
+    case AdvChirpLutSectionId::Tx2PhShiftConfig:
+        return {"AdvChirpLUT_Tx2PhShiftConfig", false, false};
     }
     return {"", false, false};
 }

@@ -4,8 +4,8 @@
 // open file and writes only the fields whose keys it meets, up to its
 // section's terminating key; the caller clears or presets the record.
 
-#include "global_settings.h"
 #include <mmwavelink/mmwl_records.h>
+#include "global_settings.h"
 
 #include <cstdint>
 

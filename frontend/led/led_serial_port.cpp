@@ -1,18 +1,19 @@
 #include "led_controller.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 void printPortError(const char* call, int error)
 {
-    std::printf("=================================== LED Serial Port Error "
-                "===================================\n\n");
+    std::printf(
+        "=================================== LED Serial Port Error "
+        "===================================\n\n");
     std::printf("Error %i from %s: %s\n", error, call, std::strerror(error));
 }
 

@@ -56,6 +56,7 @@ struct ExpanderResetPin {
     std::uint8_t outputRegister;
     std::uint8_t bit;
 };
-constexpr ExpanderResetPin kExpanderResetPins[kChipCount] = {
-    {kExpanderOutputPort0, 0x10}, {kExpanderOutputPort0, 0x40}, {kExpanderOutputPort1, 0x01},
-    {kExpanderOutputPort1, 0x04}};
+constexpr ExpanderResetPin kExpanderResetPins[kChipCount] = {{kExpanderOutputPort0, 0x10},
+                                                             {kExpanderOutputPort0, 0x40},
+                                                             {kExpanderOutputPort1, 0x01},
+                                                             {kExpanderOutputPort1, 0x04}};

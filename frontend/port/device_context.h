@@ -14,12 +14,12 @@ typedef void (*RlsIrqHandler)(uint8_t deviceIndex, void* context);
 
 typedef struct DeviceContext {
     uint8_t deviceIndex;
-    uint8_t enabled;             // guarded by stateLock
-    uint8_t irqMasked;           // guarded by irqMaskLock
+    uint8_t enabled;    // guarded by stateLock
+    uint8_t irqMasked;  // guarded by irqMaskLock
     pthread_mutex_t stateLock;
     pthread_mutex_t irqMaskLock;
-    RlsIrqHandler irqHandler;    // guarded by stateLock
-    void* irqHandlerArg;         // guarded by stateLock; stored, never passed on
+    RlsIrqHandler irqHandler;  // guarded by stateLock
+    void* irqHandlerArg;       // guarded by stateLock; stored, never passed on
     uint8_t irqLine;
 } DeviceContext;
 

@@ -3,8 +3,8 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -122,8 +122,7 @@ int32_t osiLockObjLock(void** lockObj, uint32_t timeoutMs)
     if (result != 0) {
         std::printf("\nosiLockObjLock: %p Timeout (ms): %d\n", static_cast<void*>(lock), static_cast<int>(timeoutMs));
         std::printf(" ** failed with code: %d (%s)\n\n", result, std::strerror(result));
-        std::printf("timeoutTime.tv_sec, tv_nsec: %ld %ld\n", static_cast<long>(deadline.tv_sec),
-                    deadline.tv_nsec);
+        std::printf("timeoutTime.tv_sec, tv_nsec: %ld %ld\n", static_cast<long>(deadline.tv_sec), deadline.tv_nsec);
         return 1;
     }
     if (lock == globalLock) {

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace {

@@ -49,15 +49,13 @@ void writeObject(std::FILE* file, const std::vector<KeyValue>& lines)
 
 JSONReportFileGenerator::JSONReportFileGenerator()
     : JSONReportFileGenerator(kSerialNumberFile, kRadarMountFile, [] { return std::chrono::system_clock::now(); })
-{
-}
+{}
 
-JSONReportFileGenerator::JSONReportFileGenerator(std::string serialNumberFile, std::string radarMountFile,
-                                                 Clock clock)
-    : serialNumberFile_(std::move(serialNumberFile)), radarMountFile_(std::move(radarMountFile)),
+JSONReportFileGenerator::JSONReportFileGenerator(std::string serialNumberFile, std::string radarMountFile, Clock clock)
+    : serialNumberFile_(std::move(serialNumberFile)),
+      radarMountFile_(std::move(radarMountFile)),
       clock_(std::move(clock))
-{
-}
+{}
 
 JSONReportFileGenerator::~JSONReportFileGenerator() = default;
 
@@ -74,22 +72,22 @@ void JSONReportFileGenerator::writeStreamingReport(ReportParameters p, const std
     const std::string configuration = resolvedPath(p.configuration);
 
     writeObject(file, {
-        {"serial_number", jsonString(serial.c_str())},
-        {"orientation", std::to_string(mount.orientation)},
-        {"mount_angle", std::to_string(mount.mountAngle)},
-        {"configuration", jsonString(p.configuration != nullptr ? configuration.c_str() : nullptr)},
-        {"adc_sample_time_us", jsonNumber(p.adc_sample_time_us)},
-        {"chirp_repetition_time_us", jsonNumber(p.chirp_repetition_time_us)},
-        {"sweep_rate_mhz_per_us", jsonNumber(p.sweep_rate_mhz_per_us)},
-        {"adc_sample_rate_sps", std::to_string(p.adc_sample_rate_sps)},
-        {"num_samples", std::to_string(p.num_samples)},
-        {"num_chirps", std::to_string(p.num_chirps)},
-        {"frame_rate_hz", jsonNumber(p.frame_rate_hz)},
-        {"start_frequency_ghz", jsonNumber(p.start_frequency_ghz)},
-        {"chrony_pps_sync", jsonString(p.chrony_pps_sync)},
-        {"chrony_estimated_error_us",
-         jsonIntegerText(p.chrony_estimated_error_us, sizeof p.chrony_estimated_error_us)},
-    });
+                          {"serial_number", jsonString(serial.c_str())},
+                          {"orientation", std::to_string(mount.orientation)},
+                          {"mount_angle", std::to_string(mount.mountAngle)},
+                          {"configuration", jsonString(p.configuration != nullptr ? configuration.c_str() : nullptr)},
+                          {"adc_sample_time_us", jsonNumber(p.adc_sample_time_us)},
+                          {"chirp_repetition_time_us", jsonNumber(p.chirp_repetition_time_us)},
+                          {"sweep_rate_mhz_per_us", jsonNumber(p.sweep_rate_mhz_per_us)},
+                          {"adc_sample_rate_sps", std::to_string(p.adc_sample_rate_sps)},
+                          {"num_samples", std::to_string(p.num_samples)},
+                          {"num_chirps", std::to_string(p.num_chirps)},
+                          {"frame_rate_hz", jsonNumber(p.frame_rate_hz)},
+                          {"start_frequency_ghz", jsonNumber(p.start_frequency_ghz)},
+                          {"chrony_pps_sync", jsonString(p.chrony_pps_sync)},
+                          {"chrony_estimated_error_us",
+                           jsonIntegerText(p.chrony_estimated_error_us, sizeof p.chrony_estimated_error_us)},
+                      });
     // A full file system fails the buffered writes or the flush at close: such a report must not
     // take its final name.
     const bool written = std::ferror(file) == 0;
@@ -99,7 +97,7 @@ void JSONReportFileGenerator::writeStreamingReport(ReportParameters p, const std
         return;
     }
 
-    const std::string finalName = outputFolder + "/radar_config_" + fileNameSafe(serial) + "_" +
-                                  utcTimeStamp(clock_(), false) + ".json";
+    const std::string finalName =
+        outputFolder + "/radar_config_" + fileNameSafe(serial) + "_" + utcTimeStamp(clock_(), false) + ".json";
     std::rename(temporaryName.c_str(), finalName.c_str());
 }

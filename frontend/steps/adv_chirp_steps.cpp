@@ -37,10 +37,10 @@ using Id = AdvChirpLutSectionId;
 // Profile, start frequency, slope, idle time, ADC start time, transmit enable,
 // BPM enable, and the three transmitters' phases.
 constexpr ParamRow kParams[kChirpParams] = {
-    {Id::ProfileConfig, 0, 0, 0, 0, 0},       {Id::StartFreqConfig, 8, 1, -20000, 4, 1},
-    {Id::FreqSlopeConfig, 4, 1, -10, 12, 0},  {Id::IdleTimeConfig, 4, 1, 2, 16, 0},
-    {Id::ADCTimeConfig, 4, 1, 3, 24, 0},      {Id::TxEnConfig, 0, 0, 0, 32, 0},
-    {Id::BpmEnConfig, 0, 0, 0, 36, 0},        {Id::Tx0PhShiftConfig, 4, 1, 512, 40, 0},
+    {Id::ProfileConfig, 0, 0, 0, 0, 0},        {Id::StartFreqConfig, 8, 1, -20000, 4, 1},
+    {Id::FreqSlopeConfig, 4, 1, -10, 12, 0},   {Id::IdleTimeConfig, 4, 1, 2, 16, 0},
+    {Id::ADCTimeConfig, 4, 1, 3, 24, 0},       {Id::TxEnConfig, 0, 0, 0, 32, 0},
+    {Id::BpmEnConfig, 0, 0, 0, 36, 0},         {Id::Tx0PhShiftConfig, 4, 1, 512, 40, 0},
     {Id::Tx1PhShiftConfig, 4, 1, 1024, 44, 0}, {Id::Tx2PhShiftConfig, 4, 1, 2048, 48, 0},
 };
 
@@ -80,40 +80,48 @@ void printSection(DeviceMap map, Id id, const AdvChirpLutSection& s)
     case Id::ProfileConfig:
     case Id::TxEnConfig:
     case Id::BpmEnConfig: {
-        const char* name = id == Id::ProfileConfig ? "ProfileConfig" : id == Id::TxEnConfig ? "TxEnConfig" : "BpmEnConfig";
-        const char* field = id == Id::ProfileConfig ? "ProfileCfgData" : id == Id::TxEnConfig ? "TxEnCfgData" : "BpmEnCfgData";
-        std::printf("Device map %u : Saving advChirpLUT%s with \nLUTAddrOff[%d]\n%s[0]=[%d]\n%s[1]=[%d]\n%s[2]=[%d]\n"
-                    "%s[3]=[%d] \n\n",
-                    map, name, s.lutAddressOffset, field, b[0], field, b[1], field, b[2], field, b[3]);
+        const char* name = id == Id::ProfileConfig ? "ProfileConfig"
+                           : id == Id::TxEnConfig  ? "TxEnConfig"
+                                                   : "BpmEnConfig";
+        const char* field = id == Id::ProfileConfig ? "ProfileCfgData"
+                            : id == Id::TxEnConfig  ? "TxEnCfgData"
+                                                    : "BpmEnCfgData";
+        std::printf(
+            "Device map %u : Saving advChirpLUT%s with \nLUTAddrOff[%d]\n%s[0]=[%d]\n%s[1]=[%d]\n%s[2]=[%d]\n"
+            "%s[3]=[%d] \n\n",
+            map, name, s.lutAddressOffset, field, b[0], field, b[1], field, b[2], field, b[3]);
         break;
     }
     case Id::StartFreqConfig:
-        std::printf("Device map %u : Saving advChirpLUTStartFreqConfig with \nLUTAddrOff[%d]\nParamSize[%d]\n"
-                    "ParamScale[%d]\nStartFreqCfgData[0]=[%.6f] GHz\nStartFreqCfgData[1]=[%.6f] GHz\n"
-                    "StartFreqCfgData[2]=[%.6f] GHz\nStartFreqCfgData[3]=[%.6f] GHz \n\n",
-                    map, s.lutAddressOffset, s.paramSize, s.paramScale, d[0], d[1], d[2], d[3]);
+        std::printf(
+            "Device map %u : Saving advChirpLUTStartFreqConfig with \nLUTAddrOff[%d]\nParamSize[%d]\n"
+            "ParamScale[%d]\nStartFreqCfgData[0]=[%.6f] GHz\nStartFreqCfgData[1]=[%.6f] GHz\n"
+            "StartFreqCfgData[2]=[%.6f] GHz\nStartFreqCfgData[3]=[%.6f] GHz \n\n",
+            map, s.lutAddressOffset, s.paramSize, s.paramScale, d[0], d[1], d[2], d[3]);
         break;
     case Id::FreqSlopeConfig:
-        std::printf("Device map %u : Saving advChirpLUTFreqSlopeConfig with \nLUTAddrOff[%d]\n"
-                    "FreqSlopeCfgData[0]=[%.3f] MHz/us\nFreqSlopeCfgData[1]=[%.3f] MHz/us\n"
-                    "FreqSlopeCfgData[2]=[%.3f] MHz/us\nFreqSlopeCfgData[3]=[%.3f] MHz/us \n\n",
-                    map, s.lutAddressOffset, d[0], d[1], d[2], d[3]);
+        std::printf(
+            "Device map %u : Saving advChirpLUTFreqSlopeConfig with \nLUTAddrOff[%d]\n"
+            "FreqSlopeCfgData[0]=[%.3f] MHz/us\nFreqSlopeCfgData[1]=[%.3f] MHz/us\n"
+            "FreqSlopeCfgData[2]=[%.3f] MHz/us\nFreqSlopeCfgData[3]=[%.3f] MHz/us \n\n",
+            map, s.lutAddressOffset, d[0], d[1], d[2], d[3]);
         break;
     case Id::IdleTimeConfig:
     case Id::ADCTimeConfig: {
         const char* name = id == Id::IdleTimeConfig ? "IdleTime" : "ADCTime";
-        std::printf("Device map %u : Saving advChirpLUT%sConfig with \nLUTAddrOff[%d]\nParamSize[%d]\nParamScale[%d]\n"
-                    "%sCfgData[0]=[%.2f] us\n%sCfgData[1]=[%.2f] us\n%sCfgData[2]=[%.2f] us\n%sCfgData[3]=[%.2f] us \n\n",
-                    map, name, s.lutAddressOffset, s.paramSize, s.paramScale, name, d[0], name, d[1], name, d[2], name,
-                    d[3]);
+        std::printf(
+            "Device map %u : Saving advChirpLUT%sConfig with \nLUTAddrOff[%d]\nParamSize[%d]\nParamScale[%d]\n"
+            "%sCfgData[0]=[%.2f] us\n%sCfgData[1]=[%.2f] us\n%sCfgData[2]=[%.2f] us\n%sCfgData[3]=[%.2f] us \n\n",
+            map, name, s.lutAddressOffset, s.paramSize, s.paramScale, name, d[0], name, d[1], name, d[2], name, d[3]);
         break;
     }
     default: {
         const int tx = static_cast<int>(id) - static_cast<int>(Id::Tx0PhShiftConfig);
-        std::printf("Device map %u : Saving advChirpLUTTx%dPhShiftConfig with \nLUTAddrOff[%d]\n"
-                    "Tx%dPhShiftCfgData[0]=[%.3f] deg\nTx%dPhShiftCfgData[1]=[%.3f] deg\n"
-                    "Tx%dPhShiftCfgData[2]=[%.3f] deg\nTx%dPhShiftCfgData[3]=[%.3f] deg \n\n",
-                    map, tx, s.lutAddressOffset, tx, d[0], tx, d[1], tx, d[2], tx, d[3]);
+        std::printf(
+            "Device map %u : Saving advChirpLUTTx%dPhShiftConfig with \nLUTAddrOff[%d]\n"
+            "Tx%dPhShiftCfgData[0]=[%.3f] deg\nTx%dPhShiftCfgData[1]=[%.3f] deg\n"
+            "Tx%dPhShiftCfgData[2]=[%.3f] deg\nTx%dPhShiftCfgData[3]=[%.3f] deg \n\n",
+            map, tx, s.lutAddressOffset, tx, d[0], tx, d[1], tx, d[2], tx, d[3]);
         break;
     }
     }
@@ -166,17 +174,18 @@ AdvChirpLutEntries advChirpLutEntries(int paramIndex, const AdvChirpLutSection& 
 
 std::int32_t MMWL_setAdvChirpParam(DeviceMap map, AdvChirpConfig& r)
 {
-    std::printf("Device map %u : Calling rlSetAdvChirpConfig with \nchirpParamIdx[%d]\nresetMode[%d]\ndeltaResetPeriod[%d]"
-                "\ndeltaParamUpdatePeriod[%d]\nsf0ChirpParamDelta[%d]\nsf1ChirpParamDelta[%d]\nsf2ChirpParamDelta[%d]"
-                "\nsf3ChirpParamDelta[%d]\n",
-                map, r.chirpParamIdx, r.resetMode, r.deltaResetPeriod, r.deltaParamUpdatePeriod, r.sf0ChirpParamDelta,
-                r.sf1ChirpParamDelta, r.sf2ChirpParamDelta, r.sf3ChirpParamDelta);
-    std::printf("lutResetPeriod[%d]\nlutParamUpdatePeriod[%d]\nlutPatternAddressOffset[%d]\nnumOfPatterns[%d]"
-                "\nlutBurstIndexOffset[%d]\nlutSfIndexOffset[%d]\nlutChirpParamSize[%d]\nlutChirpParamScale[%d]"
-                "\nmaxTxPhShiftIntDither[%d] \n\n",
-                r.lutResetPeriod, r.lutParamUpdatePeriod, r.lutPatternAddressOffset, r.numOfPatterns,
-                r.lutBurstIndexOffset, r.lutSfIndexOffset, r.lutChirpParamSize, r.lutChirpParamScale,
-                r.maxTxPhShiftIntDither);
+    std::printf(
+        "Device map %u : Calling rlSetAdvChirpConfig with \nchirpParamIdx[%d]\nresetMode[%d]\ndeltaResetPeriod[%d]"
+        "\ndeltaParamUpdatePeriod[%d]\nsf0ChirpParamDelta[%d]\nsf1ChirpParamDelta[%d]\nsf2ChirpParamDelta[%d]"
+        "\nsf3ChirpParamDelta[%d]\n",
+        map, r.chirpParamIdx, r.resetMode, r.deltaResetPeriod, r.deltaParamUpdatePeriod, r.sf0ChirpParamDelta,
+        r.sf1ChirpParamDelta, r.sf2ChirpParamDelta, r.sf3ChirpParamDelta);
+    std::printf(
+        "lutResetPeriod[%d]\nlutParamUpdatePeriod[%d]\nlutPatternAddressOffset[%d]\nnumOfPatterns[%d]"
+        "\nlutBurstIndexOffset[%d]\nlutSfIndexOffset[%d]\nlutChirpParamSize[%d]\nlutChirpParamScale[%d]"
+        "\nmaxTxPhShiftIntDither[%d] \n\n",
+        r.lutResetPeriod, r.lutParamUpdatePeriod, r.lutPatternAddressOffset, r.numOfPatterns, r.lutBurstIndexOffset,
+        r.lutSfIndexOffset, r.lutChirpParamSize, r.lutChirpParamScale, r.maxTxPhShiftIntDither);
     return fanOutRecord(MmwlCall::SetAdvChirpConfig, map, &r);
 }
 
@@ -234,9 +243,10 @@ std::int32_t MMWL_advChirpConfig(DeviceMap map)
                 std::printf("Device map %u : rlSetMultiAdvChirpLUTConfig failed with error code %d \n\n", d, loaded);
                 return loaded;
             }
-            std::printf("Device map %u : rlSetMultiAdvChirpLUTConfig success with lutAddressOffset = %d and numBytes = "
-                        "%d\n\n",
-                        d, load.lutAddressOffset, load.numBytes);
+            std::printf(
+                "Device map %u : rlSetMultiAdvChirpLUTConfig success with lutAddressOffset = %d and numBytes = "
+                "%d\n\n",
+                d, load.lutAddressOffset, load.numBytes);
         }
     }
     return 0;

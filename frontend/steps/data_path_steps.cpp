@@ -49,27 +49,30 @@ ContModeConfig contModeConfig(DeviceMap map)
     cont.startFreqConst = kContModeStartFreqConst;
     cont.digOutSampleRate = kContModeSampleRate;
     readContModeConfig(cont);
-    std::printf("Device map %u : Calling setContMode with\n digOutSampleRate[%d]\nstartFreqConst[%d]\n"
-                "txOutPowerBackoffCode[%d]\nRXGain[%d]\n\n",
-                map, cont.digOutSampleRate, cont.startFreqConst, cont.txOutPowerBackoffCode, cont.rxGain);
+    std::printf(
+        "Device map %u : Calling setContMode with\n digOutSampleRate[%d]\nstartFreqConst[%d]\n"
+        "txOutPowerBackoffCode[%d]\nRXGain[%d]\n\n",
+        map, cont.digOutSampleRate, cont.startFreqConst, cont.txOutPowerBackoffCode, cont.rxGain);
     return cont;
 }
 
 std::int32_t fmcwConfig(DeviceMap map)
 {
     std::puts("======================FMCW Configuration======================");
-    if (!reported(map, [map] { return MMWL_profileConfig(map); }, "Device map %u : Profile Configuration success\n\n",
-                  "Device map %u : Profile Configuration failed with error code %d \n\n")) {
+    if (!reported(
+            map, [map] { return MMWL_profileConfig(map); }, "Device map %u : Profile Configuration success\n\n",
+            "Device map %u : Profile Configuration failed with error code %d \n\n")) {
         return -1;
     }
     const bool chirps =
         gGlobalSettings.LinkAdvChirpTest != 0
-            ? reported(map, [map] { return MMWL_advChirpConfig(map); },
-                       "Device map %u : Advanced Chirp Configuration success\n\n",
-                       "Device map %u : Advanced Chirp Configuration failed with error %d \n\n")
-            : reported(map, [map] { return MMWL_chirpTableConfig(map); },
-                       "Device map %u : Chirp Configuration success\n\n",
-                       "Device map %u : Chirp Configuration failed with error %d \n\n");
+            ? reported(
+                  map, [map] { return MMWL_advChirpConfig(map); },
+                  "Device map %u : Advanced Chirp Configuration success\n\n",
+                  "Device map %u : Advanced Chirp Configuration failed with error %d \n\n")
+            : reported(
+                  map, [map] { return MMWL_chirpTableConfig(map); }, "Device map %u : Chirp Configuration success\n\n",
+                  "Device map %u : Chirp Configuration failed with error %d \n\n");
     return chirps ? 0 : -1;
 }
 
@@ -80,12 +83,13 @@ std::int32_t dataPathAndFmcw(DeviceMap map)
         sendReported(MmwlCall::DeviceSetDataPathConfig, map, dataPathConfig(map),
                      "Device map %u : Data Path Configuration successful\n\n",
                      "Device map %u : Data Path Configuration failed with error %d \n\n") &&
-        reported(map, [map] { return MMWL_hsiClockSetup(map); },
-                 "Device map %u : CSI2/LVDS Clock Configuration success\n\n",
-                 "Device map %u : CSI2/LVDS Clock Configuration failed with error %d \n\n") &&
-        reported(map, [map] { return MMWL_csi2LaneConfigReport(map); },
-                 "Device map %u : CSI2/LVDS Lane Configuration success\n\n",
-                 "Device map %u : CSI2/LVDS Lane Config failed with error %d \n\n");
+        reported(
+            map, [map] { return MMWL_hsiClockSetup(map); }, "Device map %u : CSI2/LVDS Clock Configuration success\n\n",
+            "Device map %u : CSI2/LVDS Clock Configuration failed with error %d \n\n") &&
+        reported(
+            map, [map] { return MMWL_csi2LaneConfigReport(map); },
+            "Device map %u : CSI2/LVDS Lane Configuration success\n\n",
+            "Device map %u : CSI2/LVDS Lane Config failed with error %d \n\n");
     return configured ? fmcwConfig(map) : -1;
 }
 
@@ -147,8 +151,9 @@ std::int32_t MMWL_csi2LaneConfig(DeviceMap map)
 
 std::int32_t MMWL_csi2LaneConfigReport(DeviceMap map)
 {
-    return reported(map, [map] { return MMWL_csi2LaneConfig(map); }, "Device map %u : CSI2LaneConfig success\n\n",
-                    "Device map %u : CSI2LaneConfig failed with error code %d\n\n")
+    return reported(
+               map, [map] { return MMWL_csi2LaneConfig(map); }, "Device map %u : CSI2LaneConfig success\n\n",
+               "Device map %u : CSI2LaneConfig failed with error code %d\n\n")
                ? 0
                : -1;
 }

@@ -86,10 +86,11 @@ void mssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
         setStatusBitsLocked(StatusByte::MssPowerUp, static_cast<DeviceMap>(map));
         std::printf("Device map %u : MSS Power Up Async event\n\n", map);
         if (payload.holds(20)) {
-            std::printf("PowerUp Time = %d, PowerUp Status 1 = 0x%x, PowerUp Status 2 = 0x%x, BootTestStatus 1 = "
-                        "0x%x, BootTestStatus 2 = 0x%x\n\n",
-                        static_cast<int>(payload.word32(0)), payload.word32(1), payload.word32(2), payload.word32(3),
-                        payload.word32(4));
+            std::printf(
+                "PowerUp Time = %d, PowerUp Status 1 = 0x%x, PowerUp Status 2 = 0x%x, BootTestStatus 1 = "
+                "0x%x, BootTestStatus 2 = 0x%x\n\n",
+                static_cast<int>(payload.word32(0)), payload.word32(1), payload.word32(2), payload.word32(3),
+                payload.word32(4));
         } else {
             printNullPayload();
         }
@@ -229,8 +230,7 @@ void MMWL_asyncEventCallback(std::uint8_t deviceIndex, std::uint16_t eventId, st
         linkErrorEvent(map, subBlock, data);
         break;
     default:
-        std::printf("Device map %u : Unhandled Async Event msgId: 0x%x, asyncSB:0x%x  \n\n", map, messageId,
-                    subBlock);
+        std::printf("Device map %u : Unhandled Async Event msgId: 0x%x, asyncSB:0x%x  \n\n", map, messageId, subBlock);
         break;
     }
 }

@@ -11,8 +11,7 @@ void MMWL_asyncEventCallback(std::uint8_t deviceIndex, std::uint16_t eventId, st
 
 // CRC of 16 << crcType bits (64 above type 2) under the status lock; writes
 // its 2, 4 or 8 low bytes, least significant first. Always 0.
-std::int32_t MMWL_crcCallback(const std::uint8_t* data, std::uint32_t length, std::uint8_t crcType,
-                              std::uint8_t* out);
+std::int32_t MMWL_crcCallback(const std::uint8_t* data, std::uint32_t length, std::uint8_t crcType, std::uint8_t* out);
 
 std::int32_t MMWL_deviceEnableCallback(std::uint8_t deviceIndex);
 std::int32_t MMWL_deviceDisableCallback(std::uint8_t deviceIndex);

@@ -3,8 +3,7 @@
 
 #include <crc_engine.h>
 
-std::int32_t MMWL_crcCallback(const std::uint8_t* data, std::uint32_t length, std::uint8_t crcType,
-                              std::uint8_t* out)
+std::int32_t MMWL_crcCallback(const std::uint8_t* data, std::uint32_t length, std::uint8_t crcType, std::uint8_t* out)
 {
     const std::uint8_t width = crcType <= 2 ? static_cast<std::uint8_t>(16u << crcType) : 64;
     const int bytes = crcType <= 2 ? 2 << crcType : 8;

@@ -34,14 +34,15 @@ void appendLe32(std::vector<std::uint8_t>& stream, std::uint32_t value)
 bool imageMayGo(DeviceMap map, std::uint32_t imageSize)
 {
     if (imageSize > kFirmwareImageBytes) {
-        std::printf("Device map %u : firmware image of %u bytes asked for, the built-in one has %u\n\n", map,
-                    imageSize, kFirmwareImageBytes);
+        std::printf("Device map %u : firmware image of %u bytes asked for, the built-in one has %u\n\n", map, imageSize,
+                    kFirmwareImageBytes);
         return false;
     }
     if (kFirmwareImageIsPlaceholder && !gPlaceholderAccepted) {
-        std::printf("Device map %u : the built-in firmware image is a placeholder; build with "
-                    "KELVARO_FIRMWARE_IMAGE=<vendor image> to download to real chips\n\n",
-                    map);
+        std::printf(
+            "Device map %u : the built-in firmware image is a placeholder; build with "
+            "KELVARO_FIRMWARE_IMAGE=<vendor image> to download to real chips\n\n",
+            map);
         return false;
     }
     return true;

@@ -77,4 +77,3 @@ std::int32_t MMWL_powerOnDevice(DeviceMap map)
     clearStatusBits(StatusByte::MssPowerUp, 0xFF);
     return result;
 }
-

@@ -14,16 +14,17 @@ constexpr int kBssPowerUpReads = 2001;
 
 void printVersions(DeviceMap m, const DeviceVersion& v)
 {
-    std::printf("Device map %u : RF Version [%2d.%2d.%2d.%2d] \nDevice map %u : MSS version [%2d.%3d.%2d.%3d] "
-                "\nDevice map %u : mmWaveLink version [%2d.%2d.%2d.%2d]\n\n",
-                m, v.rf.fwMajor, v.rf.fwMinor, v.rf.fwBuild, v.rf.fwDebug, m, v.master.fwMajor, v.master.fwMinor,
-                v.master.fwBuild, v.master.fwDebug, m, v.mmwavelink.major, v.mmwavelink.minor, v.mmwavelink.build,
-                v.mmwavelink.debug);
-    std::printf("Device map %u : RF Patch Version [%2d.%2d.%2d.%2d] \nDevice map %u : MSS Patch version "
-                "[%2d.%2d.%2d.%2d]\n\n",
-                m, v.rf.patchMajor, v.rf.patchMinor, v.rf.patchBuildDebug >> 4, v.rf.patchBuildDebug & 0x0F, m,
-                v.master.patchMajor, v.master.patchMinor, v.master.patchBuildDebug >> 4,
-                v.master.patchBuildDebug & 0x0F);
+    std::printf(
+        "Device map %u : RF Version [%2d.%2d.%2d.%2d] \nDevice map %u : MSS version [%2d.%3d.%2d.%3d] "
+        "\nDevice map %u : mmWaveLink version [%2d.%2d.%2d.%2d]\n\n",
+        m, v.rf.fwMajor, v.rf.fwMinor, v.rf.fwBuild, v.rf.fwDebug, m, v.master.fwMajor, v.master.fwMinor,
+        v.master.fwBuild, v.master.fwDebug, m, v.mmwavelink.major, v.mmwavelink.minor, v.mmwavelink.build,
+        v.mmwavelink.debug);
+    std::printf(
+        "Device map %u : RF Patch Version [%2d.%2d.%2d.%2d] \nDevice map %u : MSS Patch version "
+        "[%2d.%2d.%2d.%2d]\n\n",
+        m, v.rf.patchMajor, v.rf.patchMinor, v.rf.patchBuildDebug >> 4, v.rf.patchBuildDebug & 0x0F, m,
+        v.master.patchMajor, v.master.patchMinor, v.master.patchBuildDebug >> 4, v.master.patchBuildDebug & 0x0F);
 }
 
 }  // namespace
@@ -51,9 +52,10 @@ std::int32_t MMWL_rfPowerUpAndVersions(DeviceMap map)
         printVersions(m, version);
         DieId dieId{};
         result = gMmwlFunctionTable.record[static_cast<int>(MmwlCall::GetMsg17Sb3)](m, &dieId);
-        std::printf("Device map %u : Die ID hex value 0 [%d] \nDie ID hex value 1 [%d] \nDie ID hex value 2 [%d] "
-                    "\nDie ID hex value 3[%d] \n\n",
-                    m, dieId.dieIdHexVal0, dieId.dieIdHexVal1, dieId.dieIdHexVal2, dieId.dieIdHexVal3);
+        std::printf(
+            "Device map %u : Die ID hex value 0 [%d] \nDie ID hex value 1 [%d] \nDie ID hex value 2 [%d] "
+            "\nDie ID hex value 3[%d] \n\n",
+            m, dieId.dieIdHexVal0, dieId.dieIdHexVal1, dieId.dieIdHexVal2, dieId.dieIdHexVal3);
     }
     return result;
 }

@@ -26,8 +26,8 @@ constexpr std::uint16_t kChirpTxMask[kMaxChips][kTableChirps] = {
     {4, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-constexpr std::int16_t kFilterCoefficients[] = {-876, -272, 1826, -395, -3672, 3336, 15976,
-                                              15976, 3336, -3672, -395, 1826, -272, -876};
+constexpr std::int16_t kFilterCoefficients[] = {-876,  -272, 1826,  -395, -3672, 3336, 15976,
+                                                15976, 3336, -3672, -395, 1826,  -272, -876};
 
 std::uint16_t triggerSelectOf(DeviceMap map)
 {
@@ -87,10 +87,11 @@ TdaWidth tdaWidth()
 
 void printProfile(DeviceMap map, const ProfileConfig& profile)
 {
-    std::printf("Device map %u : Calling rlSetProfileConfig with \nProfileId[%d]\nStart Frequency[%f] GHz\nRamp "
-                "Slope[%f] MHz/uS \n\n",
-                map, profile.profileId, static_cast<float>(profileStartFrequencyGhz(profile.startFreqConst)),
-                static_cast<float>(profileRampSlopeMhzPerUs(profile.freqSlopeConst)));
+    std::printf(
+        "Device map %u : Calling rlSetProfileConfig with \nProfileId[%d]\nStart Frequency[%f] GHz\nRamp "
+        "Slope[%f] MHz/uS \n\n",
+        map, profile.profileId, static_cast<float>(profileStartFrequencyGhz(profile.startFreqConst)),
+        static_cast<float>(profileRampSlopeMhzPerUs(profile.freqSlopeConst)));
 }
 
 std::int32_t readAdvFrameBack(DeviceMap map, const AdvFrameConfig& sent)
@@ -147,9 +148,10 @@ std::int32_t MMWL_chirpTableConfig(DeviceMap map)
             chirps[k].chirpStartIdx = static_cast<std::uint16_t>(k);
             chirps[k].chirpEndIdx = static_cast<std::uint16_t>(k);
             chirps[k].txEnable = kChirpTxMask[n][k];
-            std::printf("Device ID %u : Calling rlSetChirpConfig with \nProfileId[%d]\nStart Idx[%d]\nEnd Idx[%d] TX "
-                        "Enable[%d]\n\n",
-                        n, chirps[k].profileId, chirps[k].chirpStartIdx, chirps[k].chirpEndIdx, chirps[k].txEnable);
+            std::printf(
+                "Device ID %u : Calling rlSetChirpConfig with \nProfileId[%d]\nStart Idx[%d]\nEnd Idx[%d] TX "
+                "Enable[%d]\n\n",
+                n, chirps[k].profileId, chirps[k].chirpStartIdx, chirps[k].chirpEndIdx, chirps[k].txEnable);
         }
         const std::int32_t result = fanOutCounted(MmwlCall::SetChirpConfig, chipMap(n), kTableChirps, chirps);
         if (result != kMmwlOk) {
@@ -173,9 +175,10 @@ std::int32_t MMWL_frameConfig(DeviceMap map)
         frame.chirpStartIdx = 0;
         frame.chirpEndIdx = 0;
     }
-    std::printf("Device map %u : Calling rlSetFrameConfig with \nStart Idx[%d]\nEnd Idx[%d]\nLoops[%d]\nPeriodicity[%d]"
-                "ms \n\n",
-                map, frame.chirpStartIdx, frame.chirpEndIdx, frame.numLoops, gFramePeriodMs);
+    std::printf(
+        "Device map %u : Calling rlSetFrameConfig with \nStart Idx[%d]\nEnd Idx[%d]\nLoops[%d]\nPeriodicity[%d]"
+        "ms \n\n",
+        map, frame.chirpStartIdx, frame.chirpEndIdx, frame.numLoops, gFramePeriodMs);
     const std::int32_t result = fanOutRecord(MmwlCall::SetFrameConfig, map, &frame);
 
     for (int n = 0; n < kMaxChips; ++n) {
@@ -213,9 +216,10 @@ std::int32_t MMWL_advFrameConfig(DeviceMap map)
     }
     gFramePeriodMs = period;
     gFrameCount = seq.numFrames;
-    std::printf("Device map %u : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[%d]\nforceProfile[%d]\nnumFrames[%d]"
-                "\ntriggerSelect[%d]ms \n\n",
-                map, seq.numOfSubFrames, seq.forceProfile, seq.numFrames, seq.triggerSelect);
+    std::printf(
+        "Device map %u : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[%d]\nforceProfile[%d]\nnumFrames[%d]"
+        "\ntriggerSelect[%d]ms \n\n",
+        map, seq.numOfSubFrames, seq.forceProfile, seq.numFrames, seq.triggerSelect);
     const std::int32_t result = fanOutRecord(MmwlCall::SetAdvFrameConfig, map, &frame);
 
     const AdvFrameSubFrameSeq& first = seq.subFrameCfg[0];
@@ -239,8 +243,8 @@ std::int32_t MMWL_chirpConfigFromFile(DeviceMap map)
     ChirpConfig chirps[kFileChirps] = {};
     readChirpConfig(chirps, kFileChirps);
     for (int k = 0; k < 2; ++k) {
-        std::printf("Device map %u : Calling rlSetChirpConfig with \nProfileId[%d]\nStart Idx[%d]\nEnd Idx[%d] \n\n", map,
-                    chirps[k].profileId, chirps[k].chirpStartIdx, chirps[k].chirpEndIdx);
+        std::printf("Device map %u : Calling rlSetChirpConfig with \nProfileId[%d]\nStart Idx[%d]\nEnd Idx[%d] \n\n",
+                    map, chirps[k].profileId, chirps[k].chirpStartIdx, chirps[k].chirpEndIdx);
     }
     return fanOutCounted(MmwlCall::SetChirpConfig, map, kFileChirps, chirps);
 }
@@ -249,9 +253,10 @@ std::int32_t MMWL_progFiltConfig(DeviceMap map)
 {
     ProgFilterConfig filter{};
     readProgFilterConfig(filter);
-    std::printf("Device map %u : Calling rlRfSetProgFiltConfig with \ncoeffStartIdx[%d]\nprogFiltLen[%d] "
-                "GHz\nprogFiltFreqShift[%d] MHz/uS \n\n",
-                map, filter.coeffStartIdx, filter.progFiltLen, filter.progFiltFreqShift);
+    std::printf(
+        "Device map %u : Calling rlRfSetProgFiltConfig with \ncoeffStartIdx[%d]\nprogFiltLen[%d] "
+        "GHz\nprogFiltFreqShift[%d] MHz/uS \n\n",
+        map, filter.coeffStartIdx, filter.progFiltLen, filter.progFiltFreqShift);
     return fanOutRecord(MmwlCall::RfSetProgFiltConfig, map, &filter);
 }
 
@@ -261,8 +266,9 @@ std::int32_t MMWL_progFiltCoeffRamConfig(DeviceMap map)
     for (std::size_t k = 0; k < sizeof kFilterCoefficients / sizeof kFilterCoefficients[0]; ++k) {
         coefficients.coeffArray[k] = kFilterCoefficients[k];
     }
-    std::printf("Device map %u : Calling rlRfSetProgFiltCoeffRam with \ncoeffArray0[%d]\ncoeffArray1[%d] "
-                "GHz\ncoeffArray2[%d] MHz/uS \n\n",
-                map, coefficients.coeffArray[0], coefficients.coeffArray[1], coefficients.coeffArray[2]);
+    std::printf(
+        "Device map %u : Calling rlRfSetProgFiltCoeffRam with \ncoeffArray0[%d]\ncoeffArray1[%d] "
+        "GHz\ncoeffArray2[%d] MHz/uS \n\n",
+        map, coefficients.coeffArray[0], coefficients.coeffArray[1], coefficients.coeffArray[2]);
     return fanOutRecord(MmwlCall::RfSetProgFiltCoeffRam, map, &coefficients);
 }

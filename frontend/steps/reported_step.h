@@ -24,5 +24,6 @@ bool reported(DeviceMap shown, Step step, const char* success, const char* failu
 template <typename Record>
 bool sendReported(MmwlCall call, DeviceMap map, Record record, const char* success, const char* failure)
 {
-    return reported(map, [&] { return fanOutRecord(call, map, &record); }, success, failure);
+    return reported(
+        map, [&] { return fanOutRecord(call, map, &record); }, success, failure);
 }

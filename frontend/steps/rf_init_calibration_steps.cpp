@@ -42,18 +42,22 @@ private:
 bool restoreChip(DeviceMap d, RfInitWait& wait)
 {
     const bool restored =
-        reported(d, [d] { return MMWL_loadPhShiftCalibDataFromFile(d); },
-                 "Device map %u : Load Phase shifter Calibration Data from a file success \n\n",
-                 "Device map %u : Load Phase shifter Calibration Data from a file failed with error %d \n\n") &&
-        reported(d, [d] { return fanOutRecord(MmwlCall::PhShiftCalibrationDataRestoreConfig, d, &gPhShiftCalibrationData); },
-                 "Device map %u : Phase shifter Calibration Data Restore Configuration success \n\n",
-                 "Device map %u : Phase shifter Calibration Data Restore Configuration failed with error %d \n\n") &&
-        reported(d, [d] { return MMWL_loadCalibDataFromFile(d); },
-                 "Device map %u : Load Calibration Data from a file success \n\n",
-                 "Device map %u : Load Calibration Data from a file failed with error %d \n\n") &&
-        reported(d, [d] { return fanOutRecord(MmwlCall::CalibrationDataRestoreConfig, d, &gCalibrationData); },
-                 "Device map %u : Calibration Data Restore Configuration success \n\n",
-                 "Device map %u : Calibration Data Restore Configuration failed with error %d \n\n");
+        reported(
+            d, [d] { return MMWL_loadPhShiftCalibDataFromFile(d); },
+            "Device map %u : Load Phase shifter Calibration Data from a file success \n\n",
+            "Device map %u : Load Phase shifter Calibration Data from a file failed with error %d \n\n") &&
+        reported(
+            d, [d] { return fanOutRecord(MmwlCall::PhShiftCalibrationDataRestoreConfig, d, &gPhShiftCalibrationData); },
+            "Device map %u : Phase shifter Calibration Data Restore Configuration success \n\n",
+            "Device map %u : Phase shifter Calibration Data Restore Configuration failed with error %d \n\n") &&
+        reported(
+            d, [d] { return MMWL_loadCalibDataFromFile(d); },
+            "Device map %u : Load Calibration Data from a file success \n\n",
+            "Device map %u : Load Calibration Data from a file failed with error %d \n\n") &&
+        reported(
+            d, [d] { return fanOutRecord(MmwlCall::CalibrationDataRestoreConfig, d, &gCalibrationData); },
+            "Device map %u : Calibration Data Restore Configuration success \n\n",
+            "Device map %u : Calibration Data Restore Configuration failed with error %d \n\n");
     if (!restored) {
         return false;
     }
@@ -71,19 +75,22 @@ bool storeChip(DeviceMap map, DeviceMap d)
         return false;
     }
     std::printf("Device map %u : Calibration Data Store Configuration success \n\n", d);
-    const std::int32_t phStored = fanOutRecord(MmwlCall::PhShiftCalibrationDataStoreConfig, d, &gPhShiftCalibrationData);
+    const std::int32_t phStored =
+        fanOutRecord(MmwlCall::PhShiftCalibrationDataStoreConfig, d, &gPhShiftCalibrationData);
     if (phStored != 0) {
         std::printf("Device map %u : Phase shifter Calibration Data Store Configuration failed with error %d \n\n", map,
                     phStored);
         return false;
     }
     std::printf("Device map %u : Phase shifter Calibration Data Store Configuration success \n\n", map);
-    return reported(d, [d] { return MMWL_saveCalibDataToFile(d); },
-                    "Device map %u : Save Calibration Data to a file success \n\n",
-                    "Device map %u : Save Calibration Data to a file failed with error %d \n\n") &&
-           reported(d, [d] { return MMWL_savePhShiftCalibDataToFile(d); },
-                    "Device map %u : Save Phase shifter Calibration Data to a file success \n\n",
-                    "Device map %u : Save Phase shifter Calibration Data to a file failed with error %d \n\n");
+    return reported(
+               d, [d] { return MMWL_saveCalibDataToFile(d); },
+               "Device map %u : Save Calibration Data to a file success \n\n",
+               "Device map %u : Save Calibration Data to a file failed with error %d \n\n") &&
+           reported(
+               d, [d] { return MMWL_savePhShiftCalibDataToFile(d); },
+               "Device map %u : Save Phase shifter Calibration Data to a file success \n\n",
+               "Device map %u : Save Phase shifter Calibration Data to a file failed with error %d \n\n");
 }
 
 }  // namespace
@@ -133,12 +140,13 @@ std::int32_t MMWL_rfInitCalib(DeviceMap map)
 
 std::int32_t MMWL_basicAndRfInit(DeviceMap map)
 {
-    const bool done =
-        reported(map, [map] { return MMWL_basicStaticConfig(map); },
-                 "Device map %u : Basic/Static configuration success\n\n",
-                 "Device map %u : Basic/Static configuration failed with error %d \n\n") &&
-        reported(map, [map] { return MMWL_rfInitCalib(map); },
-                 "Device map %u : RF Initialization/Calibration successful\n\n",
-                 "Device map %u : RF Initialization/Calibration failed with error code %d \n\n");
+    const bool done = reported(
+                          map, [map] { return MMWL_basicStaticConfig(map); },
+                          "Device map %u : Basic/Static configuration success\n\n",
+                          "Device map %u : Basic/Static configuration failed with error %d \n\n") &&
+                      reported(
+                          map, [map] { return MMWL_rfInitCalib(map); },
+                          "Device map %u : RF Initialization/Calibration successful\n\n",
+                          "Device map %u : RF Initialization/Calibration failed with error code %d \n\n");
     return done ? 0 : -1;
 }

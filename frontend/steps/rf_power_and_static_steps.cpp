@@ -69,8 +69,8 @@ RfDeviceConfig rfDeviceConfig(DeviceMap map)
     RfDeviceConfig device{};
     device.aeDirection = 5;
     device.aeCrcConfig = gCrcTypeInUse;
-    std::printf("Device map %u : Calling rlRfSetDeviceCfg With bssAnaControl = [%d] and bssDigCtrl = [%d]\n\n", map,
-                0, 0);
+    std::printf("Device map %u : Calling rlRfSetDeviceCfg With bssAnaControl = [%d] and bssDigCtrl = [%d]\n\n", map, 0,
+                0);
     return device;
 }
 
@@ -174,7 +174,8 @@ std::int32_t MMWL_deviceInit(DeviceMap map)
                       "Device map %u : Channel Config failed with error code %d\n\n")) {
         return -1;
     }
-    if (!sendReported(MmwlCall::SetAdcOutConfig, map, adcOutConfig(map), "Device map %u : AdcOut Configuration success\n\n",
+    if (!sendReported(MmwlCall::SetAdcOutConfig, map, adcOutConfig(map),
+                      "Device map %u : AdcOut Configuration success\n\n",
                       "Device map %u : AdcOut Config failed with error code %d\n\n")) {
         return -1;
     }
@@ -215,7 +216,8 @@ std::int32_t MMWL_basicStaticConfig(DeviceMap map)
     if (gGlobalSettings.LinkAdvChirpTest == 1) {
         RfMiscConfig misc{};
         misc.miscCtl = kRfMiscControl;
-        if (!sendReported(MmwlCall::RfSetMiscConfig, map, misc, "Device map %u : Misc control configuration success\n\n",
+        if (!sendReported(MmwlCall::RfSetMiscConfig, map, misc,
+                          "Device map %u : Misc control configuration success\n\n",
                           "Device map %u : Misc control configuration failed with error code %d \n\n")) {
             return -1;
         }

@@ -275,7 +275,6 @@ void SimChip::applyRecord(Command command, std::uint16_t key, const Bytes& recor
 {
     records_[{static_cast<std::uint16_t>(command), key}] = record;
     switch (command) {
-
     case Command::DeviceRfStart:
         if (!faults_.noRfStart) {
             queueEvent(mmwl::kMssEventMessage, mmwl::kBssPowerUpEvent, {});
@@ -480,8 +479,8 @@ SimChip::Bytes SimChip::frameMessage(const mmwl::MessageHeader& header, const By
     mmwl::encodeHeader(header, message.data() + kCoveredOffset);
     std::copy(payload.begin(), payload.end(), message.begin() + mmwl::kSyncBytes + mmwl::kHeaderBytes);
     const std::size_t covered = mmwl::kHeaderBytes + padded;
-    const int crcLength = chipCrc(message.data() + kCoveredOffset, covered, header.crcType,
-                                  message.data() + kCoveredOffset + covered);
+    const int crcLength =
+        chipCrc(message.data() + kCoveredOffset, covered, header.crcType, message.data() + kCoveredOffset + covered);
     message.resize(mmwl::kSyncBytes + covered + static_cast<std::size_t>(crcLength));
     return message;
 }

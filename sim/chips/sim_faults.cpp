@@ -53,9 +53,10 @@ bool parseSimFaults(const std::string& text, CascadeFaults& faults, std::string&
             return false;
         }
         if (!applyFault(name, parsed[static_cast<std::size_t>(chip[0] - '0')])) {
-            error = "sim_faults: unknown fault '" + name + "' in '" + item +
-                    "' (no-boot, no-rf-start, no-rf-init, no-frame-start, no-frame-end, lose-reply, bad-crc, error-reply, "
-                    "short-payload, bss-fault)";
+            error =
+                "sim_faults: unknown fault '" + name + "' in '" + item +
+                "' (no-boot, no-rf-start, no-rf-init, no-frame-start, no-frame-end, lose-reply, bad-crc, error-reply, "
+                "short-payload, bss-fault)";
             return false;
         }
     }

@@ -27,7 +27,8 @@ CaptureDeviceRead readCaptureDevices(const CaptureDevicePaths& devices, uint32_t
         const uint32_t device = kDeviceOfSlot[slot];
         auto* block = reinterpret_cast<char*>(frame + static_cast<std::size_t>(slot) * kDeviceBlockSamples);
         streams[device].read(block, static_cast<std::streamsize>(kDeviceBlockSamples * sizeof(uint32_t)));
-        result.samples[device] = static_cast<long>(streams[device].gcount() / static_cast<std::streamsize>(sizeof(uint32_t)));
+        result.samples[device] =
+            static_cast<long>(streams[device].gcount() / static_cast<std::streamsize>(sizeof(uint32_t)));
     }
     return result;
 }

@@ -12,8 +12,8 @@ using CaptureDevicePaths = std::array<std::string, kDeviceSlots>;
 const CaptureDevicePaths& captureDevices();
 
 struct CaptureDeviceRead {
-    bool opened = false;                         // false: some device did not open, nothing was read
-    std::array<long, kDeviceSlots> samples{};    // samples read from awr1, awr2, awr3, awr4
+    bool opened = false;                       // false: some device did not open, nothing was read
+    std::array<long, kDeviceSlots> samples{};  // samples read from awr1, awr2, awr3, awr4
 };
 
 // Clears the frame, then fills the slots in frame order: awr4 into slot 0, awr1 into 1, awr3 into 2

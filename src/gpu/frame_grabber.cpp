@@ -39,8 +39,7 @@ FrameGrabber::FrameGrabber(CaptureDeviceFactory open_device)
       _request_flags(_number_of_devices, false),
       _result{false, std::vector<FrameInfo>(_number_of_devices)},
       _last_frames(_number_of_devices)
-{
-}
+{}
 
 FrameGrabber::~FrameGrabber()
 {
@@ -119,8 +118,8 @@ FrameSetResult FrameGrabber::getFrame(uint32_t* d_raw)
 
 void FrameGrabber::copyCompletedHalf(uint32_t* d_raw)
 {
-    const uint32_t* raw =
-        _buffer + static_cast<std::size_t>((_half_index + 1) % 2) * _complex_samples_per_device_frame * _number_of_devices;
+    const uint32_t* raw = _buffer + static_cast<std::size_t>((_half_index + 1) % 2) *
+                                        _complex_samples_per_device_frame * _number_of_devices;
     CHECK_CUDA(cudaMemcpy(d_raw, raw, _complex_samples_per_device_frame * _number_of_devices * sizeof(uint32_t),
                           cudaMemcpyHostToDevice));
 }
@@ -198,8 +197,8 @@ bool FrameGrabber::grabFrameSet()
         _last_frames = _result.frames;
         if (accepted) {
             _half_index = (_half_index + 1) % 2;
-            _write_half =
-                _buffer + static_cast<std::size_t>(_half_index) * _complex_samples_per_device_frame * _number_of_devices;
+            _write_half = _buffer + static_cast<std::size_t>(_half_index) * _complex_samples_per_device_frame *
+                                        _number_of_devices;
             _completed_frames = _result.frames;
         }
         _frame_ready = accepted;

@@ -17,8 +17,8 @@
 
 // The outcome of one device read.
 struct FrameInfo {
-    uint32_t* data = nullptr;  // where the samples were written; null when the read failed
-    uint16_t wait_cycles = 0;  // 1 ms readiness polls made after the first wait
+    uint32_t* data = nullptr;                           // where the samples were written; null when the read failed
+    uint16_t wait_cycles = 0;                           // 1 ms readiness polls made after the first wait
     std::chrono::system_clock::time_point read_time{};  // right after the read; the epoch when it failed
 };
 
@@ -52,8 +52,8 @@ private:
     bool framesArrived();
     bool grabFrameSet();
     bool acceptable(const std::vector<FrameInfo>& frames) const;
-    FrameInfo readDeviceFrame(CaptureDevice& device, uint32_t* destination, uint32_t samples,
-                              uint16_t max_wait_cycles, uint16_t frame_rate);
+    FrameInfo readDeviceFrame(CaptureDevice& device, uint32_t* destination, uint32_t samples, uint16_t max_wait_cycles,
+                              uint16_t frame_rate);
     void copyCompletedHalf(uint32_t* d_raw);
     std::chrono::microseconds framePeriod() const;
 
@@ -90,7 +90,7 @@ private:
     // Guards the completed half from the flip while getFrame copies it, and what is published with it.
     std::mutex _frame_mutex;
     std::condition_variable _frame_cv;
-    bool _frame_ready = false;  // an accepted set waits to be handed out
+    bool _frame_ready = false;                 // an accepted set waits to be handed out
     std::vector<FrameInfo> _completed_frames;  // entries of the completed half
     std::vector<FrameInfo> _last_frames;       // entries of the last set read, accepted or not
 };

@@ -44,7 +44,8 @@ void RadarProcessor::configureCfar(cfar_settings* settings)
         return;
     }
     logger->information("\tCFAR Type\t\t\t 1D Range/Doppler CFAR (CASO)");
-    logger->information(Poco::format("\tGuard Cells R/D\t\t\t %d / %d", config.getInt("cfar_gr"), config.getInt("cfar_gd")));
+    logger->information(
+        Poco::format("\tGuard Cells R/D\t\t\t %d / %d", config.getInt("cfar_gr"), config.getInt("cfar_gd")));
     logger->information(
         Poco::format("\tTraining Cells R/D\t\t %d / %d", config.getInt("cfar_wr"), config.getInt("cfar_wd")));
     logger->information(Poco::format("\tProbability of False Alarm R/D\t %f / %f", config.getDouble("cfar_pfar"),

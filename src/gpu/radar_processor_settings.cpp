@@ -23,8 +23,8 @@ int RadarProcessor::checkDimensions()
     for (const auto& s : supported) {
         const int value = config.getInt(s.key);
         if (value != s.value) {
-            logger->error(Poco::format("Unsupported %s: %d (this build supports only %d)", std::string(s.key),
-                                       value, s.value));
+            logger->error(
+                Poco::format("Unsupported %s: %d (this build supports only %d)", std::string(s.key), value, s.value));
             return -2;
         }
     }

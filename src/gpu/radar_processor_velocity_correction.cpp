@@ -250,8 +250,8 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
     startTiming();
     const SolveBuffers solve{d_vandermonde, d_coeff, d_work, d_lwork, d_info, stream};
     const cluster& scene = num_clusters > 0 ? d_clusters[selected] : kNoCluster;
-    const int solved = pinv2(scene, h_detections, solve, s.min_cluster_to_pinv2, solve_scratch,
-                             frame_metadata, *logger);
+    const int solved =
+        pinv2(scene, h_detections, solve, s.min_cluster_to_pinv2, solve_scratch, frame_metadata, *logger);
     CHECK_CUDA(cudaDeviceSynchronize());
     stopTiming("pinv2");
     if (solved != 0) {

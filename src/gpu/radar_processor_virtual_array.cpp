@@ -33,8 +33,7 @@ void RadarProcessor::configureVirtualArray(const int (*layout)[2], unsigned int*
     }
 
     // Where two channels share a position the lower channel feeds it: stable sort, first of each run.
-    std::stable_sort(azimuth.begin(), azimuth.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(azimuth.begin(), azimuth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     int written = 0;
     for (std::size_t i = 0; i < azimuth.size(); ++i) {
         if (i > 0 && azimuth[i].first == azimuth[i - 1].first) {

@@ -82,16 +82,16 @@ std::streamsize RawFrameBuffer::xsgetn(char* s, std::streamsize n)
         return buffered;
     }
     const std::streamsize rest = n - buffered;
-    const std::streamsize got = rest >= kSplitBytes ? readSideBySide(s + buffered, rest)
-                                                    : readAt(fd, s + buffered, rest, position);
+    const std::streamsize got =
+        rest >= kSplitBytes ? readSideBySide(s + buffered, rest) : readAt(fd, s + buffered, rest, position);
     position += got;
     return buffered + got;
 }
 
 std::streamsize RawFrameBuffer::readSideBySide(char* s, std::streamsize n)
 {
-    const unsigned int readers = static_cast<unsigned int>(
-        std::clamp<std::streamsize>(n / kSplitBytes, 1, std::min(kMaxReaders, std::max(1u, std::thread::hardware_concurrency()))));
+    const unsigned int readers = static_cast<unsigned int>(std::clamp<std::streamsize>(
+        n / kSplitBytes, 1, std::min(kMaxReaders, std::max(1u, std::thread::hardware_concurrency()))));
     const std::streamsize piece = (n + readers - 1) / readers;
     std::vector<std::streamsize> got(readers, 0);
     std::vector<std::thread> threads;

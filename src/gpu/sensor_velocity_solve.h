@@ -7,9 +7,9 @@
 // the O(n) products and the 2 x 2 algebra run on the host in single precision.
 
 #include "cluster.h"
+#include "detection.h"
 #include "frame_metadata.h"
 #include "gpu_api.h"
-#include "detection.h"
 
 #include <Poco/Logger.h>
 

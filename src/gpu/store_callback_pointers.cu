@@ -8,8 +8,8 @@ cufftCallbackStoreC h_storeElCallbackPtr;
 
 void fetchChannelStoreCallback(cufftCallbackStoreC* host_copy)
 {
-    CHECK_CUDA(cudaMemcpyFromSymbol(host_copy, d_storeCallbackPtr, sizeof(cufftCallbackStoreC), 0,
-                                    cudaMemcpyDeviceToHost));
+    CHECK_CUDA(
+        cudaMemcpyFromSymbol(host_copy, d_storeCallbackPtr, sizeof(cufftCallbackStoreC), 0, cudaMemcpyDeviceToHost));
 }
 
 void fetchAzimuthStoreCallback()

@@ -85,15 +85,14 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
         bool short_timestamps_reported = false;
         for (uint64_t file_frame = 1; running.load(); ++file_frame) {
             const bool stamped = timestamps.is_open() && hasAnotherLine(timestamps);
-            const int status = timestamps.is_open() ? processor.frameFromFile(raw, timestamps)
-                                                    : processor.frameFromFile(raw);
+            const int status =
+                timestamps.is_open() ? processor.frameFromFile(raw, timestamps) : processor.frameFromFile(raw);
             if (status == -1) {
                 break;
             }
             if (timestamps.is_open() && !stamped && !short_timestamps_reported) {
-                logger.warning("Timestamps file " + companion + " has no line for frame " +
-                               std::to_string(file_frame) + " of " + path +
-                               ": its time is 0, as for every later frame of the file");
+                logger.warning("Timestamps file " + companion + " has no line for frame " + std::to_string(file_frame) +
+                               " of " + path + ": its time is 0, as for every later frame of the file");
                 short_timestamps_reported = true;
             }
             if (status != 0) {

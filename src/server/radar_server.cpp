@@ -13,8 +13,8 @@ using Poco::Util::OptionCallback;
 
 void RadarServer::initialize(Poco::Util::Application& self)
 {
-    defaultConfigurationProblem = defaultConfigurationFileProblem(
-        config().getString("application.baseName"), [this](Poco::Path& path) { return findFile(path); });
+    defaultConfigurationProblem = defaultConfigurationFileProblem(config().getString("application.baseName"),
+                                                                  [this](Poco::Path& path) { return findFile(path); });
     if (defaultConfigurationProblem.empty()) {
         loadConfiguration(0);
     }
@@ -72,8 +72,7 @@ void RadarServer::defineOptions(Poco::Util::OptionSet& options)
                           .repeatable(false)
                           .argument("value")
                           .callback(value));
-    options.addOption(
-        Option("verbose", "v", "enable verbose mode").required(false).repeatable(false).callback(flag));
+    options.addOption(Option("verbose", "v", "enable verbose mode").required(false).repeatable(false).callback(flag));
     options.addOption(Option("silent", "s", "enable silent mode").required(false).repeatable(false).callback(flag));
     options.addOption(
         Option("csv", "csv", "save frame detections as CSV files").required(false).repeatable(false).callback(flag));
@@ -82,10 +81,8 @@ void RadarServer::defineOptions(Poco::Util::OptionSet& options)
                           .repeatable(false)
                           .argument("file")
                           .callback(value));
-    options.addOption(Option("calibration_mode", "cal", "enable calibration mode")
-                          .required(false)
-                          .repeatable(false)
-                          .callback(flag));
+    options.addOption(
+        Option("calibration_mode", "cal", "enable calibration mode").required(false).repeatable(false).callback(flag));
 }
 
 void RadarServer::handleHelp(const std::string&, const std::string&)

@@ -15,8 +15,7 @@ public:
     // open_capture_device opens the capture devices of live V4L2 capture.
     explicit RadarServer(CaptureDeviceFactory open_capture_device = openV4l2Device)
         : openCaptureDevice(std::move(open_capture_device))
-    {
-    }
+    {}
 
 protected:
     void initialize(Poco::Util::Application& self) override;

@@ -7,12 +7,14 @@
 static kelvaro_radar_point_cloud_api_context context;
 static unsigned delivered_points;
 
-static void on_cloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* ctx) {
+static void on_cloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* ctx)
+{
     (void)ctx;
     delivered_points += cloud->num_points_received;
 }
 
-int main(void) {
+int main(void)
+{
     unsigned char datagram[24 + 2 * 24];
     memset(datagram, 0, sizeof datagram);
     kelvaro_radar_point_cloud_packet_header* header = (kelvaro_radar_point_cloud_packet_header*)datagram;

@@ -20,11 +20,13 @@ struct DatagramSpec {
 };
 
 // Field f of point i as buildDatagram writes it.
-inline float pointValue(float first, size_t i, size_t f) {
+inline float pointValue(float first, size_t i, size_t f)
+{
     return first + static_cast<float>(i) + 0.125f * static_cast<float>(f);
 }
 
-inline std::vector<uint8_t> buildDatagram(const DatagramSpec& s) {
+inline std::vector<uint8_t> buildDatagram(const DatagramSpec& s)
+{
     const size_t stride = s.version == 1 ? 20 : 24;
     std::vector<uint8_t> d(24 + stride * s.points_in_packet);
     kelvaro_set_protocol_field_uint16_t(&d[0], s.packet_type);

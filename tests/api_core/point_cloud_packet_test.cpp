@@ -18,7 +18,8 @@ const std::string kTooManyV1 =
 const std::string kTooMany =
     "kelvaro_radar_point_cloud_packet_size: num_points_in_packet exceeds KELVARO__MAX_RADAR_POINTS_PER_UDP_PACKET!";
 
-size_t sizeFor(uint16_t version, uint16_t points) {
+size_t sizeFor(uint16_t version, uint16_t points)
+{
     DatagramSpec s;
     s.version = version;
     s.points_in_packet = points;
@@ -27,7 +28,8 @@ size_t sizeFor(uint16_t version, uint16_t points) {
         reinterpret_cast<const kelvaro_radar_point_cloud_packet_header*>(d.data()));
 }
 
-TEST(PacketSize, FollowsTheVersionLimits) {
+TEST(PacketSize, FollowsTheVersionLimits)
+{
     const struct {
         uint16_t version, points;
         size_t size;
@@ -60,7 +62,8 @@ struct CheckCase {
     Messages messages;
 };
 
-std::vector<uint8_t> datagram(uint16_t type, uint16_t version, uint16_t points, uint16_t position = 7) {
+std::vector<uint8_t> datagram(uint16_t type, uint16_t version, uint16_t points, uint16_t position = 7)
+{
     DatagramSpec s;
     s.packet_type = type;
     s.version = version;
@@ -70,14 +73,19 @@ std::vector<uint8_t> datagram(uint16_t type, uint16_t version, uint16_t points, 
     return buildDatagram(s);
 }
 
-std::vector<uint8_t> resized(std::vector<uint8_t> d, size_t size) {
+std::vector<uint8_t> resized(std::vector<uint8_t> d, size_t size)
+{
     d.resize(size, 0);
     return d;
 }
 
-Messages error(const std::string& what) { return {{"error", "kelvaro_check_radar_point_cloud_packet: " + what}}; }
+Messages error(const std::string& what)
+{
+    return {{"error", "kelvaro_check_radar_point_cloud_packet: " + what}};
+}
 
-TEST(PacketCheck, StepsInOrderWithTheirMessages) {
+TEST(PacketCheck, StepsInOrderWithTheirMessages)
+{
     const CheckCase cases[] = {
         {"empty header passes", datagram(1, 2, 0), 0, {}},
         {"60 points pass", datagram(1, 2, 60), 0, {}},
@@ -89,14 +97,17 @@ TEST(PacketCheck, StepsInOrderWithTheirMessages) {
          error("insufficient packet_size")},
         {"mode-change request", datagram(2, 2, 0), EPROTO, error("unexpected packet_type")},
         {"mode-change acknowledgement", datagram(3, 2, 0), EPROTO, error("unexpected packet_type")},
-        {"version 3 before its length", resized(datagram(1, 3, 0), 5), EPROTO,
-         error("Incompatible protocol version")},
+        {"version 3 before its length", resized(datagram(1, 3, 0), 5), EPROTO, error("Incompatible protocol version")},
         {"one byte too long", resized(datagram(1, 2, 2), 73), EPROTO, error("incorrect packet_size")},
         {"one point short", resized(datagram(1, 2, 2), 48), EPROTO, error("incorrect packet_size")},
         {"version 1 at 24 bytes a point", resized(datagram(1, 1, 3), 96), EPROTO, error("incorrect packet_size")},
-        {"61 points", datagram(1, 2, 61), EPROTO,
+        {"61 points",
+         datagram(1, 2, 61),
+         EPROTO,
          {{"warning", kTooMany}, {"error", "kelvaro_check_radar_point_cloud_packet: incorrect packet_size"}}},
-        {"74 version-1 points", datagram(1, 1, 74), EPROTO,
+        {"74 version-1 points",
+         datagram(1, 1, 74),
+         EPROTO,
          {{"warning", kTooManyV1}, {"error", "kelvaro_check_radar_point_cloud_packet: incorrect packet_size"}}},
         {"unknown position", datagram(1, 2, 1, 0xFFFF), EPROTO,
          error("the value of radar_position_id can't be kelvaro_radar_position_unknown")},

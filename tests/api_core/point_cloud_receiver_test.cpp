@@ -29,24 +29,27 @@ class Receiver : public testing::Test {
 protected:
     void SetUp() override { init(1); }
 
-    void init(size_t count) {
+    void init(size_t count)
+    {
         contexts.reset(new kelvaro_radar_point_cloud_api_context[count]);
         context_count = count;
         kelvaro_init_radar_point_cloud_api_contexts(&Receiver::record, &delivered, contexts.get(), count);
     }
 
-    static void record(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context) {
+    static void record(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context)
+    {
         auto* out = static_cast<std::vector<Delivered>*>(context->user_data);
-        out->push_back({cloud->frame_index, cloud->timestamp, cloud->radar_position_id, cloud->num_points_expected,
-                        cloud->num_points_received, cloud->radar_mode,
-                        std::vector<kelvaro_radar_point>(cloud->radar_points,
-                                                         cloud->radar_points + cloud->num_points_received),
-                        context});
+        out->push_back(
+            {cloud->frame_index, cloud->timestamp, cloud->radar_position_id, cloud->num_points_expected,
+             cloud->num_points_received, cloud->radar_mode,
+             std::vector<kelvaro_radar_point>(cloud->radar_points, cloud->radar_points + cloud->num_points_received),
+             context});
     }
 
     // Part `part` of a frame sent as chunks of `sizes`; point values encode their place in the frame.
     static std::vector<uint8_t> part(uint32_t frame, const std::vector<uint16_t>& sizes, size_t part_index,
-                                     uint16_t position = 7, uint16_t version = 2) {
+                                     uint16_t position = 7, uint16_t version = 2)
+    {
         DatagramSpec s;
         s.version = version;
         s.frame_index = frame;
@@ -56,20 +59,23 @@ protected:
         size_t before = 0;
         for (size_t i = 0; i < sizes.size(); ++i) {
             s.points_expected = static_cast<uint16_t>(s.points_expected + sizes[i]);
-            if (i < part_index) before += sizes[i];
+            if (i < part_index)
+                before += sizes[i];
         }
         s.points_in_packet = sizes[part_index];
         s.first_value = static_cast<float>(frame * 1000 + before);
         return buildDatagram(s);
     }
 
-    int handle(const std::vector<uint8_t>& d) {
+    int handle(const std::vector<uint8_t>& d)
+    {
         return kelvaro_handle_possible_radar_point_cloud_packet_multi(contexts.get(), context_count, d.data(),
-                                                                     d.size());
+                                                                      d.size());
     }
 
     // The points of a delivered frame, checked against the chunks they came from in arrival order.
-    static void expectPoints(const Delivered& f, const std::vector<std::pair<size_t, uint16_t>>& chunks) {
+    static void expectPoints(const Delivered& f, const std::vector<std::pair<size_t, uint16_t>>& chunks)
+    {
         size_t k = 0;
         for (const auto& chunk : chunks)
             for (size_t i = 0; i < chunk.second; ++i, ++k) {
@@ -82,9 +88,11 @@ protected:
         EXPECT_EQ(k, f.points.size());
     }
 
-    std::vector<uint32_t> deliveredFrames() const {
+    std::vector<uint32_t> deliveredFrames() const
+    {
         std::vector<uint32_t> frames;
-        for (const auto& d : delivered) frames.push_back(d.frame_index);
+        for (const auto& d : delivered)
+            frames.push_back(d.frame_index);
         return frames;
     }
 
@@ -94,7 +102,8 @@ protected:
     std::vector<Delivered> delivered;
 };
 
-TEST_F(Receiver, FrameInOrderIsDeliveredOnceWithTheFirstTimestamp) {
+TEST_F(Receiver, FrameInOrderIsDeliveredOnceWithTheFirstTimestamp)
+{
     const std::vector<uint16_t> sizes{60, 60, 30};
     EXPECT_EQ(handle(part(5, sizes, 0)), 0);
     EXPECT_EQ(handle(part(5, sizes, 1)), 0);
@@ -115,25 +124,30 @@ TEST_F(Receiver, FrameInOrderIsDeliveredOnceWithTheFirstTimestamp) {
     EXPECT_TRUE(std::all_of(bytes, bytes + sizeof slot, [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(Receiver, OutOfOrderPartsAreStoredInArrivalOrder) {
+TEST_F(Receiver, OutOfOrderPartsAreStoredInArrivalOrder)
+{
     const std::vector<uint16_t> sizes{60, 60, 30};
-    for (size_t p : {2u, 0u, 1u}) EXPECT_EQ(handle(part(5, sizes, p)), 0);
+    for (size_t p : {2u, 0u, 1u})
+        EXPECT_EQ(handle(part(5, sizes, p)), 0);
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].timestamp, 5002u);
     expectPoints(delivered[0], {{120, 30}, {0, 60}, {60, 60}});
 }
 
-TEST_F(Receiver, InterleavedFramesAreEachDeliveredComplete) {
+TEST_F(Receiver, InterleavedFramesAreEachDeliveredComplete)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(5, sizes, 0)), 0);
     EXPECT_EQ(handle(part(6, sizes, 0)), 0);
     EXPECT_EQ(handle(part(5, sizes, 1)), 0);
     EXPECT_EQ(handle(part(6, sizes, 1)), 0);
     EXPECT_EQ(deliveredFrames(), (std::vector<uint32_t>{5, 6}));
-    for (const auto& f : delivered) EXPECT_EQ(f.received, 30);
+    for (const auto& f : delivered)
+        EXPECT_EQ(f.received, 30);
 }
 
-TEST_F(Receiver, NewerFrameCompletingFirstPushesOutTheOlderIncomplete) {
+TEST_F(Receiver, NewerFrameCompletingFirstPushesOutTheOlderIncomplete)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(5, sizes, 0)), 0);
     EXPECT_EQ(handle(part(6, sizes, 0)), 0);
@@ -145,7 +159,8 @@ TEST_F(Receiver, NewerFrameCompletingFirstPushesOutTheOlderIncomplete) {
     EXPECT_EQ(delivered[1].received, 30);
 }
 
-TEST_F(Receiver, ThirdFrameDisplacesTheOldestAndOlderFramesAreDropped) {
+TEST_F(Receiver, ThirdFrameDisplacesTheOldestAndOlderFramesAreDropped)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(5, sizes, 0)), 0);
     EXPECT_EQ(handle(part(6, sizes, 0)), 0);
@@ -159,7 +174,8 @@ TEST_F(Receiver, ThirdFrameDisplacesTheOldestAndOlderFramesAreDropped) {
     EXPECT_EQ(delivered[2].received, 30);
 }
 
-TEST_F(Receiver, FrameBetweenTwoInProgressDisplacesTheLower) {
+TEST_F(Receiver, FrameBetweenTwoInProgressDisplacesTheLower)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(5, sizes, 0)), 0);
     EXPECT_EQ(handle(part(9, sizes, 0)), 0);
@@ -167,7 +183,8 @@ TEST_F(Receiver, FrameBetweenTwoInProgressDisplacesTheLower) {
     EXPECT_EQ(deliveredFrames(), (std::vector<uint32_t>{5}));
 }
 
-TEST_F(Receiver, SenderRestartingAtZeroIsDroppedUntilItPassesAnOpenFrame) {
+TEST_F(Receiver, SenderRestartingAtZeroIsDroppedUntilItPassesAnOpenFrame)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(100, sizes, 0)), 0);
     EXPECT_EQ(handle(part(101, sizes, 0)), 0);
@@ -178,14 +195,17 @@ TEST_F(Receiver, SenderRestartingAtZeroIsDroppedUntilItPassesAnOpenFrame) {
     EXPECT_EQ(deliveredFrames(), (std::vector<uint32_t>{100}));
 }
 
-TEST_F(Receiver, FrameIndexOverflowDropsBothSlotsWithoutDelivery) {
+TEST_F(Receiver, FrameIndexOverflowDropsBothSlotsWithoutDelivery)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(0xFFFFFFF0u, sizes, 0)), 0);
     EXPECT_EQ(handle(part(0xFFFFFFF1u, sizes, 0)), 0);
     EXPECT_EQ(handle(part(3, sizes, 0)), 0);
-    EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{
-                               {"warning", "kelvaro_get_point_cloud_being_received: frame indices overflow detected - "
-                                           "resetting API state"}}));
+    EXPECT_EQ(
+        sinks.all(),
+        (std::vector<SinkCapture::Message>{{"warning",
+                                            "kelvaro_get_point_cloud_being_received: frame indices overflow detected - "
+                                            "resetting API state"}}));
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(contexts[0].latest_frame_index, 3u);
     EXPECT_EQ(contexts[0].radar_position_id, 7);
@@ -194,7 +214,8 @@ TEST_F(Receiver, FrameIndexOverflowDropsBothSlotsWithoutDelivery) {
     EXPECT_EQ(delivered[0].received, 30);
 }
 
-TEST_F(Receiver, AnotherRadarsLowFrameIndexIsNoOverflow) {
+TEST_F(Receiver, AnotherRadarsLowFrameIndexIsNoOverflow)
+{
     const std::vector<uint16_t> sizes{10, 20};
     EXPECT_EQ(handle(part(0xFFFFFFF0u, sizes, 0)), 0);
     EXPECT_EQ(handle(part(3, sizes, 0, 9)), ERANGE);
@@ -205,7 +226,8 @@ TEST_F(Receiver, AnotherRadarsLowFrameIndexIsNoOverflow) {
     EXPECT_EQ(delivered[0].received, 30);
 }
 
-TEST_F(Receiver, TooManyPointsStoresNothing) {
+TEST_F(Receiver, TooManyPointsStoresNothing)
+{
     DatagramSpec s;
     s.frame_index = 2;
     s.points_expected = 10;
@@ -213,8 +235,9 @@ TEST_F(Receiver, TooManyPointsStoresNothing) {
     EXPECT_EQ(handle(buildDatagram(s)), 0);
     s.points_in_packet = 3;
     EXPECT_EQ(handle(buildDatagram(s)), EPROTO);
-    EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{
-                               {"error", "kelvaro_handle_radar_point_cloud_packet_checked: Too many points received"}}));
+    EXPECT_EQ(sinks.all(),
+              (std::vector<SinkCapture::Message>{
+                  {"error", "kelvaro_handle_radar_point_cloud_packet_checked: Too many points received"}}));
     EXPECT_EQ(contexts[0].point_clouds_being_received[1].num_points_received, 8);
     s.points_in_packet = 2;
     EXPECT_EQ(handle(buildDatagram(s)), 0);
@@ -222,7 +245,8 @@ TEST_F(Receiver, TooManyPointsStoresNothing) {
     EXPECT_EQ(delivered[0].received, 10);
 }
 
-TEST_F(Receiver, MismatchedHeadersWarnAndKeepTheOpeningValues) {
+TEST_F(Receiver, MismatchedHeadersWarnAndKeepTheOpeningValues)
+{
     DatagramSpec s;
     s.points_expected = 4;
     s.points_in_packet = 2;
@@ -240,7 +264,8 @@ TEST_F(Receiver, MismatchedHeadersWarnAndKeepTheOpeningValues) {
     EXPECT_EQ(delivered[0].mode, 1);
 }
 
-TEST_F(Receiver, VersionOnePointsHaveNanGroundVelocity) {
+TEST_F(Receiver, VersionOnePointsHaveNanGroundVelocity)
+{
     EXPECT_EQ(handle(part(1, {3}, 0, 7, 1)), 0);
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_EQ(delivered[0].points.size(), 3u);
@@ -252,20 +277,24 @@ TEST_F(Receiver, VersionOnePointsHaveNanGroundVelocity) {
     }
 }
 
-TEST_F(Receiver, VersionZeroPointsAreRefused) {
+TEST_F(Receiver, VersionZeroPointsAreRefused)
+{
     EXPECT_EQ(handle(part(1, {3}, 0, 7, 0)), EPROTO);
-    EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{
-                               {"error", "kelvaro_handle_radar_point_cloud_packet_checked: invalid protocol version"}}));
+    EXPECT_EQ(sinks.all(),
+              (std::vector<SinkCapture::Message>{
+                  {"error", "kelvaro_handle_radar_point_cloud_packet_checked: invalid protocol version"}}));
     EXPECT_TRUE(delivered.empty());
 }
 
-TEST_F(Receiver, NoPointsExpectedIsNotForUs) {
+TEST_F(Receiver, NoPointsExpectedIsNotForUs)
+{
     DatagramSpec s;
     EXPECT_EQ(handle(buildDatagram(s)), ERANGE);
     EXPECT_TRUE(delivered.empty());
 }
 
-TEST_F(Receiver, SingleContextServesOneRadarOnly) {
+TEST_F(Receiver, SingleContextServesOneRadarOnly)
+{
     EXPECT_EQ(handle(part(1, {5}, 0, 1)), 0);
     auto other = part(1, {5}, 0, 2);
     EXPECT_EQ(kelvaro_handle_radar_point_cloud_packet(&contexts[0], other.data(), other.size()), ERANGE);
@@ -274,7 +303,8 @@ TEST_F(Receiver, SingleContextServesOneRadarOnly) {
     EXPECT_EQ(deliveredFrames(), (std::vector<uint32_t>{1}));
 }
 
-TEST_F(Receiver, ContextsAreAssignedPerRadarUntilNoneIsLeft) {
+TEST_F(Receiver, ContextsAreAssignedPerRadarUntilNoneIsLeft)
+{
     init(2);
     EXPECT_EQ(handle(part(1, {5}, 0, 1)), 0);
     EXPECT_EQ(handle(part(1, {5}, 0, 2)), 0);
@@ -286,17 +316,20 @@ TEST_F(Receiver, ContextsAreAssignedPerRadarUntilNoneIsLeft) {
 
     EXPECT_EQ(handle(part(1, {5}, 0, 3)), EBUSY);
     EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{
-                               {"error", "kelvaro_get_radar_point_cloud_api_context_by_position_id: Out of available "
-                                         "contexts"}}));
+                               {"error",
+                                "kelvaro_get_radar_point_cloud_api_context_by_position_id: Out of available "
+                                "contexts"}}));
 }
 
-TEST_F(Receiver, NoContextsAtAll) {
+TEST_F(Receiver, NoContextsAtAll)
+{
     auto d = part(1, {5}, 0, 1);
     EXPECT_EQ(kelvaro_handle_possible_radar_point_cloud_packet_multi(contexts.get(), 0, d.data(), d.size()), EBUSY);
     EXPECT_EQ(kelvaro_handle_radar_point_cloud_packet_multi(contexts.get(), 0, d.data(), d.size()), EBUSY);
 }
 
-TEST_F(Receiver, ForeignDatagramsArePassedOverSilently) {
+TEST_F(Receiver, ForeignDatagramsArePassedOverSilently)
+{
     DatagramSpec request;
     request.packet_type = 2;
     const std::vector<std::vector<uint8_t>> foreign{
@@ -313,7 +346,8 @@ TEST_F(Receiver, ForeignDatagramsArePassedOverSilently) {
     EXPECT_EQ(contexts[0].radar_position_id, 0xFFFF);
 }
 
-TEST_F(Receiver, PossibleEntryPointsReportNewerVersionsAndMalformedPointClouds) {
+TEST_F(Receiver, PossibleEntryPointsReportNewerVersionsAndMalformedPointClouds)
+{
     DatagramSpec s;
     s.version = 3;
     auto newer = buildDatagram(s);
@@ -327,7 +361,8 @@ TEST_F(Receiver, PossibleEntryPointsReportNewerVersionsAndMalformedPointClouds) 
                   {"error", "kelvaro_check_radar_point_cloud_packet: incorrect packet_size"}}));
 }
 
-TEST(ContextAssignment, Rules) {
+TEST(ContextAssignment, Rules)
+{
     std::unique_ptr<kelvaro_radar_point_cloud_api_context> context(new kelvaro_radar_point_cloud_api_context);
     kelvaro_init_radar_point_cloud_api_context(nullptr, nullptr, context.get());
     SinkCapture sinks;
@@ -338,8 +373,9 @@ TEST(ContextAssignment, Rules) {
     EXPECT_EQ(kelvaro_radar_point_cloud_api_context_assign(context.get(), 5), EPERM);
     EXPECT_EQ(context->radar_position_id, 4);
     EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{
-                               {"error", "kelvaro_radar_point_cloud_api_context_assign: can't assign to "
-                                         "kelvaro_radar_position_unknown"},
+                               {"error",
+                                "kelvaro_radar_point_cloud_api_context_assign: can't assign to "
+                                "kelvaro_radar_position_unknown"},
                                {"error", "kelvaro_radar_point_cloud_api_context_assign: already assigned"}}));
 }
 

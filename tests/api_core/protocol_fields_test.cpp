@@ -9,21 +9,27 @@
 
 namespace {
 
-uint32_t bitsOf(float f) {
+uint32_t bitsOf(float f)
+{
     uint32_t b;
     std::memcpy(&b, &f, 4);
     return b;
 }
 
-float floatOf(uint32_t b) {
+float floatOf(uint32_t b)
+{
     float f;
     std::memcpy(&f, &b, 4);
     return f;
 }
 
-std::vector<uint8_t> guardedBuffer() { return std::vector<uint8_t>(19, 0xEE); }
+std::vector<uint8_t> guardedBuffer()
+{
+    return std::vector<uint8_t>(19, 0xEE);
+}
 
-void expectOnlyWritten(const std::vector<uint8_t>& buf, size_t offset, const std::vector<uint8_t>& bytes) {
+void expectOnlyWritten(const std::vector<uint8_t>& buf, size_t offset, const std::vector<uint8_t>& bytes)
+{
     for (size_t i = 0; i < buf.size(); ++i) {
         if (i >= offset && i < offset + bytes.size())
             EXPECT_EQ(buf[i], bytes[i - offset]) << "byte " << i;
@@ -32,7 +38,8 @@ void expectOnlyWritten(const std::vector<uint8_t>& buf, size_t offset, const std
     }
 }
 
-TEST(ProtocolFields, IntegersAreBigEndianAtAnyOffset) {
+TEST(ProtocolFields, IntegersAreBigEndianAtAnyOffset)
+{
     for (size_t offset : {0u, 1u, 3u, 7u}) {
         SCOPED_TRACE(offset);
         auto b = guardedBuffer();
@@ -57,7 +64,8 @@ TEST(ProtocolFields, IntegersAreBigEndianAtAnyOffset) {
     }
 }
 
-TEST(ProtocolFields, FloatBitPatternsSurviveStoreAndLoad) {
+TEST(ProtocolFields, FloatBitPatternsSurviveStoreAndLoad)
+{
     const struct {
         uint32_t bits;
         std::vector<uint8_t> wire;
@@ -78,7 +86,8 @@ TEST(ProtocolFields, FloatBitPatternsSurviveStoreAndLoad) {
     }
 }
 
-TEST(ByteOrder, ConversionsReverseBytesAndAreTheirOwnInverse) {
+TEST(ByteOrder, ConversionsReverseBytesAndAreTheirOwnInverse)
+{
     EXPECT_EQ(kelvaro_htonll(0x0102030405060708ull), 0x0807060504030201ull);
     EXPECT_EQ(kelvaro_ntohll(kelvaro_htonll(0x0123456789ABCDEFull)), 0x0123456789ABCDEFull);
     EXPECT_EQ(kelvaro_htonll(kelvaro_htonll(42)), 42u);
@@ -86,7 +95,8 @@ TEST(ByteOrder, ConversionsReverseBytesAndAreTheirOwnInverse) {
     EXPECT_EQ(bitsOf(kelvaro_ntohf(kelvaro_htonf(floatOf(0x7FC00123u)))), 0x7FC00123u);
 }
 
-TEST(TimeHelpers, IntervalInNanoseconds) {
+TEST(TimeHelpers, IntervalInNanoseconds)
+{
     const struct {
         timeval a, b;
         int64_t ns;
@@ -96,26 +106,31 @@ TEST(TimeHelpers, IntervalInNanoseconds) {
         {{0, 0}, {0, 0}, 0},
         {{1700000000, 1}, {0, 0}, 1700000000000001000LL},
     };
-    for (const auto& c : cases) EXPECT_EQ(kelvaro_time_interval_ns(&c.a, &c.b), c.ns);
+    for (const auto& c : cases)
+        EXPECT_EQ(kelvaro_time_interval_ns(&c.a, &c.b), c.ns);
 }
 
-TEST(TimeHelpers, NanosecondsToSecondsDropsSubMilliseconds) {
+TEST(TimeHelpers, NanosecondsToSecondsDropsSubMilliseconds)
+{
     const struct {
         int64_t ns;
         float s;
     } cases[] = {
         {999999, 0.0f}, {1000000, 0.001f}, {1999999, 0.001f}, {-1500000, -0.001f}, {2500000000LL, 2.5f},
     };
-    for (const auto& c : cases) EXPECT_EQ(kelvaro_nanoseconds_to_seconds(c.ns), c.s) << c.ns;
+    for (const auto& c : cases)
+        EXPECT_EQ(kelvaro_nanoseconds_to_seconds(c.ns), c.s) << c.ns;
 }
 
-TEST(TimeHelpers, GettimeofdayFillsTheValue) {
+TEST(TimeHelpers, GettimeofdayFillsTheValue)
+{
     timeval tv{};
     EXPECT_EQ(kelvaro_gettimeofday(&tv), 0);
     EXPECT_GT(tv.tv_sec, 1600000000);
 }
 
-TEST(Diagnostics, PrintsToStandardErrorUntilACallbackIsSet) {
+TEST(Diagnostics, PrintsToStandardErrorUntilACallbackIsSet)
+{
     testing::internal::CaptureStderr();
     kelvaro_warning("x: y");
     kelvaro_error("x: z");
@@ -130,7 +145,8 @@ TEST(Diagnostics, PrintsToStandardErrorUntilACallbackIsSet) {
     EXPECT_EQ(sinks.all(), (std::vector<SinkCapture::Message>{{"warning", "x: y"}, {"error", "x: z"}}));
 }
 
-TEST(Diagnostics, LogMessageWritesToTheGivenStream) {
+TEST(Diagnostics, LogMessageWritesToTheGivenStream)
+{
     char buf[128] = {};
     FILE* stream = fmemopen(buf, sizeof buf, "w");
     kelvaro_log_message(stream, "info", "op: text", nullptr);

@@ -14,12 +14,14 @@ public:
         bool operator==(const Message& o) const { return level == o.level && text == o.text; }
     };
 
-    SinkCapture() {
+    SinkCapture()
+    {
         messages().clear();
         kelvaro_set_on_warning_callback([](const char* m) { messages().push_back({"warning", m}); });
         kelvaro_set_on_error_callback([](const char* m) { messages().push_back({"error", m}); });
     }
-    ~SinkCapture() {
+    ~SinkCapture()
+    {
         kelvaro_set_on_warning_callback(nullptr);
         kelvaro_set_on_error_callback(nullptr);
     }
@@ -30,12 +32,14 @@ public:
     void clear() { messages().clear(); }
 
 private:
-    static std::vector<Message>& messages() {
+    static std::vector<Message>& messages()
+    {
         static std::vector<Message> list;
         return list;
     }
 };
 
-inline std::ostream& operator<<(std::ostream& os, const SinkCapture::Message& m) {
+inline std::ostream& operator<<(std::ostream& os, const SinkCapture::Message& m)
+{
     return os << m.level << ": " << m.text;
 }

@@ -32,9 +32,10 @@ TEST(CudaCheck, SuccessReturnsQuietly)
 
 TEST(CudaCheckDeathTest, FailurePrintsOneLineAndExitsWithOne)
 {
-    EXPECT_EXIT(checkCudaCall(static_cast<cusolverStatus_t>(9), "cusolverDnSpotrf(h)", "src/gpu/x.cu", 12),
-                testing::ExitedWithCode(1),
-                "^CUDA error at src/gpu/x.cu:12 code=9\\(CUSOLVER_STATUS_NOT_SUPPORTED \\) \"cusolverDnSpotrf\\(h\\)\" \n$");
+    EXPECT_EXIT(
+        checkCudaCall(static_cast<cusolverStatus_t>(9), "cusolverDnSpotrf(h)", "src/gpu/x.cu", 12),
+        testing::ExitedWithCode(1),
+        "^CUDA error at src/gpu/x.cu:12 code=9\\(CUSOLVER_STATUS_NOT_SUPPORTED \\) \"cusolverDnSpotrf\\(h\\)\" \n$");
     EXPECT_EXIT(CHECK_CUDA(static_cast<cufftResult>(5)), testing::ExitedWithCode(1),
                 "^CUDA error at [^ ]*cuda_check_test.cpp:[0-9]+ code=5\\(CUFFT_INTERNAL_ERROR\\) "
                 "\"static_cast<cufftResult>\\(5\\)\" \n$");

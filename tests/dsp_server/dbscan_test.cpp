@@ -39,8 +39,8 @@ struct Frame {
         }
         for (std::size_t i = 0; i < m; ++i) {
             for (std::size_t j = 0; j < m; ++j) {
-                const float d = std::hypot(points[i].azimuth - points[j].azimuth,
-                                           points[i].velocity - points[j].velocity);
+                const float d =
+                    std::hypot(points[i].azimuth - points[j].azimuth, points[i].velocity - points[j].velocity);
                 distances[i * m + j] = d;
                 if (i != j && d < kCountingRadius) {
                     ++detections[i].neighbours;
@@ -49,7 +49,10 @@ struct Frame {
         }
     }
 
-    DbscanPoints points() { return {detections.data(), kept.data(), distances.data(), static_cast<uint32_t>(kept.size())}; }
+    DbscanPoints points()
+    {
+        return {detections.data(), kept.data(), distances.data(), static_cast<uint32_t>(kept.size())};
+    }
 
     std::vector<int> labels() const
     {
@@ -114,13 +117,22 @@ std::vector<Case> cases()
         {"ThreeClosePointsAreNoise", group(0, 0, 3), 5, 30, 0, {-1, -1, -1}, {}},
         {"SixClosePointsFormOneClusterSeedFirst", six, 5, 30, 1, {1, 1, 1, 1, 1, 1}, {{0, 1, 2, 3, 4, 5}}},
         {"EarlyNoiseStaysNoise", join(lone, six), 5, 30, 1, {-1, 1, 1, 1, 1, 1, 1}, {{1, 2, 3, 4, 5, 6}}},
-        {"TwoGroupsTwoClustersInListOrder", join(far_six, six), 5, 30, 2, {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
+        {"TwoGroupsTwoClustersInListOrder",
+         join(far_six, six),
+         5,
+         30,
+         2,
+         {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
          {{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}}},
         {"NeighboursBetweenEpsAndTheCountingRadiusStayOut", ring, 5, 30, 1, {1, -1, -1, -1, -1, -1, -1}, {{0}}},
-        {"FullTableMakesFurtherCorePointsNoise", join(six, far_six), 5, 1, 1,
-         {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1}, {{0, 1, 2, 3, 4, 5}}},
-        {"BorderPointJoinsTheFirstClusterThatReachesIt", chains, 3, 30, 2, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
-         {}},
+        {"FullTableMakesFurtherCorePointsNoise",
+         join(six, far_six),
+         5,
+         1,
+         1,
+         {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1},
+         {{0, 1, 2, 3, 4, 5}}},
+        {"BorderPointJoinsTheFirstClusterThatReachesIt", chains, 3, 30, 2, {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}, {}},
         {"FewerThanThreePoints", group(0, 0, 2), 1, 30, 1, {1, 1}, {{0, 1}}},
         {"NoPoints", {}, 5, 30, 0, {}, {}},
     };

@@ -1,5 +1,5 @@
-#include "radar_server.h"
 #include "child_process.h"
+#include "radar_server.h"
 #include "scratch_directory.h"
 
 #include "gpu_host/failure_injection.h"
@@ -67,9 +67,9 @@ const std::vector<ExitCase> kCases = {
      {"--rawfolder", "empty", "--peakval", kPeakval},
      0,
      {"*** Kelvaro Roadway Guard Sensing (RGS) Radar Platform ***", "GPU Configuration:", "CUDA Device 0 Name",
-      "CFAR Configuration:", "\tGuard Cells R/D\t\t\t 2 / 2", "Radar Cascade Configuration:",
-      "Using " + kPeakval + " for intrinsic radar board calibration.", "Processing folder empty",
-      "Application exit..."},
+      "CFAR Configuration:", "\tGuard Cells R/D\t\t\t 2 / 2",
+      "Radar Cascade Configuration:", "Using " + kPeakval + " for intrinsic radar board calibration.",
+      "Processing folder empty", "Application exit..."},
      [](const fs::path& dir) {
          EXPECT_TRUE(fs::is_directory(dir / "log"));
          EXPECT_FALSE(fs::exists(dir / "gpu-frames.csv"));
@@ -98,8 +98,8 @@ const std::vector<ExitCase> kCases = {
     {"verbose",
      {"-v", "--rawfolder", "empty", "--peakval", kPeakval, "positional"},
      0,
-     {"Command line:", "--rawfolder empty ", "Arguments to main():", "\npositional\n", "Application properties:",
-      "cfar_wr = 8", "rawfolder = empty", "peakval = " + kPeakval},
+     {"Command line:", "--rawfolder empty ", "Arguments to main():", "\npositional\n",
+      "Application properties:", "cfar_wr = 8", "rawfolder = empty", "peakval = " + kPeakval},
      nullptr},
     {"missing calibration",
      {"--rawfolder", "empty", "--peakval", "missing.txt"},
@@ -131,8 +131,16 @@ const std::vector<ExitCase> kCases = {
      78,
      {"Cannot open /dev/awr4 device!", "Error initializing RadarProcessor"},
      nullptr},
-    {"raw folder is a file", {"--rawfolder", "plain", "--peakval", kPeakval}, 64, {"Specified directory does not exist."}, nullptr},
-    {"raw folder is missing", {"--rawfolder", "nowhere", "--peakval", kPeakval}, 64, {"Specified directory does not exist."}, nullptr},
+    {"raw folder is a file",
+     {"--rawfolder", "plain", "--peakval", kPeakval},
+     64,
+     {"Specified directory does not exist."},
+     nullptr},
+    {"raw folder is missing",
+     {"--rawfolder", "nowhere", "--peakval", kPeakval},
+     64,
+     {"Specified directory does not exist."},
+     nullptr},
     {"configuration file that is a directory",
      {"-f", "folder.properties", "--rawfolder", "empty", "--peakval", kPeakval},
      78,

@@ -67,11 +67,17 @@ TEST_F(FrameAcquisition, EachSourceReportsItsFailureWithItsCodeAndMessages)
         writeSamples(devices[static_cast<std::size_t>(k - 1)], 1000, 1);
     }
     const FailureCase cases[] = {
-        {"devices", {{"disable_v4l", "true"}}, -3,
+        {"devices",
+         {{"disable_v4l", "true"}},
+         -3,
          {"bytes != dev_framelen (1000, 1000, 1000, 1000) - 1572864", "Error getting frameset: -3"}},
-        {"missing raw file", {{"read_file", "true"}, {"rawfile", "missing.raw"}}, -4,
+        {"missing raw file",
+         {{"read_file", "true"}, {"rawfile", "missing.raw"}},
+         -4,
          {"Unable to open raw data file: missing.raw", "Error getting frameset: -4"}},
-        {"short raw file", {{"read_file", "true"}, {"rawfile", "short.raw"}}, -5,
+        {"short raw file",
+         {{"read_file", "true"}, {"rawfile", "short.raw"}},
+         -5,
          {"Cannot read raw data: 10 != 6291456", "Error getting frameset: -5"}},
     };
     for (const auto& c : cases) {

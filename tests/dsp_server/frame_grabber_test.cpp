@@ -1,8 +1,8 @@
 // The frame grabber on four fake capture devices: which sets it accepts, what it reports, what it
 // hands to the GPU buffer, and that it always stops.
 
-#include "fake_capture_rig.h"
 #include "frame_grabber.h"
+#include "fake_capture_rig.h"
 #include "gpu_api.h"
 
 #include "gpu_host/failure_injection.h"
@@ -219,7 +219,9 @@ TEST(Grabber, AFailedReadIsReportedAndItsSetRejected)
 {
     const FailedReadCase cases[] = {
         {"silent device",
-         [](FakeCaptureRig& rig) { rig.deliver({numberedSet(1)[0], numberedSet(1)[1], nullptr, numberedSet(1)[3]}); },
+         [](FakeCaptureRig& rig) {
+             rig.deliver({numberedSet(1)[0], numberedSet(1)[1], nullptr, numberedSet(1)[3]});
+         },
          "Cannot read from device - reached max allowed wait cycles=5000\n", 5001},
         {"short read",
          [](FakeCaptureRig& rig) {

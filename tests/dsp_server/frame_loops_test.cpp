@@ -1,16 +1,16 @@
-#include "captured_log.h"
 #include "frame_loops.h"
+#include "captured_log.h"
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <future>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,11 +118,11 @@ TEST_F(FrameLoops, AShortTimestampsFileIsReportedOnceNamingTheFirstFrameWithoutA
             warnings.push_back(m);
         }
     }
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "Timestamps file " + folder + "/a.timestamps has no line for frame 3 of " + folder +
-                                "/a.raw: its time is 0, as for every later frame of the file",
-                            "Timestamps file " + folder + "/b.timestamps has no line for frame 2 of " + folder +
-                                "/b.raw: its time is 0, as for every later frame of the file"}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"Timestamps file " + folder + "/a.timestamps has no line for frame 3 of " +
+                                            folder + "/a.raw: its time is 0, as for every later frame of the file",
+                                        "Timestamps file " + folder + "/b.timestamps has no line for frame 2 of " +
+                                            folder + "/b.raw: its time is 0, as for every later frame of the file"}));
 }
 
 TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)

@@ -34,8 +34,8 @@ struct Entry {
 struct CalibrationCase {
     const char* name;
     std::vector<std::string> lines;
-    std::vector<Entry> expected;   // channels checked; every other one stays 1 + 0i
-    std::string error;             // expected part of the error; empty when the file is valid
+    std::vector<Entry> expected;  // channels checked; every other one stays 1 + 0i
+    std::string error;            // expected part of the error; empty when the file is valid
     bool warns;
 };
 

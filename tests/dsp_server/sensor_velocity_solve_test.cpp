@@ -1,8 +1,8 @@
 // The sensor velocity fit on small clusters: exact data, azimuth spans at the limit, degenerate
 // normal matrices and failing cuSOLVER calls.
 
-#include "captured_log.h"
 #include "sensor_velocity_solve.h"
+#include "captured_log.h"
 
 #include "gpu_host/failure_injection.h"
 
@@ -81,9 +81,9 @@ TEST_F(SolveTest, ExactDataGiveTheSensorVelocityBack)
     const Case cases[] = {
         {{-40, -25, -10, 0, 10, 25, 40}, 10.0f, 0.0f},  // straight along azimuth 0
         {{-40, -25, -10, 0, 10, 25, 40}, 8.0f, -3.0f},
-        {{-60, -59, -20, 30, 31}, -5.0f, 2.5f},         // moving backwards
-        {{12, 17}, 4.0f, 1.0f},                         // two members: exactly determined
-        {{355, 362, 371}, 6.0f, 0.5f},                  // azimuths beyond a turn reduce by 360
+        {{-60, -59, -20, 30, 31}, -5.0f, 2.5f},  // moving backwards
+        {{12, 17}, 4.0f, 1.0f},                  // two members: exactly determined
+        {{355, 362, 371}, 6.0f, 0.5f},           // azimuths beyond a turn reduce by 360
     };
     for (const Case& c : cases) {
         members(c.azimuths, c.vs_x, c.vs_y);

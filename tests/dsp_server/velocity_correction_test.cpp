@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <ostream>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,10 +162,11 @@ TEST_F(VelocityCorrection, StaticSceneGivesTheSensorVelocityAndEveryPointItsVelo
         EXPECT_NEAR(f.vs_alpha, c.alpha, 1e-3);
         EXPECT_EQ(f.num_static_points, 0);
         EXPECT_GE(f.num_clusters, 1);
-        EXPECT_TRUE(log->contains(Poco::format("Sensor velocity magnitude / angle:     %10.06f / %10.06f (X:%10.06f, "
-                                              "Y:%10.06f)",
-                                              static_cast<double>(f.vs_xy_mag), static_cast<double>(f.vs_alpha),
-                                              static_cast<double>(f.vs_x), static_cast<double>(f.vs_y))));
+        EXPECT_TRUE(
+            log->contains(Poco::format("Sensor velocity magnitude / angle:     %10.06f / %10.06f (X:%10.06f, "
+                                       "Y:%10.06f)",
+                                       static_cast<double>(f.vs_xy_mag), static_cast<double>(f.vs_alpha),
+                                       static_cast<double>(f.vs_x), static_cast<double>(f.vs_y))));
 
         const std::vector<Spot> own = movers(0, 0);
         for (std::size_t i = 0; i < spots.size(); ++i) {
@@ -238,8 +239,11 @@ std::vector<SkipCase> skipCases()
         {"OneMorePointGoesOnToClustering", sparse(6), {}, kNoCluster, 0},
         {"NearPointsAreDropped", near, {}, kTooFew, -1},
         {"NearPointsStayWithoutTheRangeFilter", near, {{"rvc_range_filter", "false"}}, kNoCluster, 0},
-        {"StaticShareAboveTheLimit", withStatic(sparse(8), 3), {},
-         "Skipping RVC: static points ratio (0.375000) > limit (0.25)", -1},
+        {"StaticShareAboveTheLimit",
+         withStatic(sparse(8), 3),
+         {},
+         "Skipping RVC: static points ratio (0.375000) > limit (0.25)",
+         -1},
         {"StaticShareAtTheLimit", withStatic(sparse(8), 2), {}, kNoCluster, 0},
         {"VelocityAtTheStaticBoundIsNotStatic", withStatic(sparse(8), 3, -0.5f), {}, kNoCluster, 0},
         {"AllPointsAtOneAzimuth", oneAzimuth(8), {}, "Covariant Matrix determinant is zero - no inverse exists!", -1},
@@ -329,10 +333,10 @@ TEST_F(VelocityCorrection, MedianOfThreeActsFromTheFourthSolvedFrame)
         float reported_angle;
     };
     const Frame frames[] = {
-        {10, 1, 10, 1}, {11, 2, 11, 2}, {12, 3, 12, 3},
-        {13, 4, 12, 3},   // slots 13, 11, 12: the middle one, with its own angle
-        {30, 5, 13, 4},   // a spike: slots 13, 30, 12
-        {14, 6, 14, 6},   // slots 13, 30, 14
+        {10, 1, 10, 1}, {11, 2, 11, 2},
+        {12, 3, 12, 3}, {13, 4, 12, 3},  // slots 13, 11, 12: the middle one, with its own angle
+        {30, 5, 13, 4},                  // a spike: slots 13, 30, 12
+        {14, 6, 14, 6},                  // slots 13, 30, 14
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.speed);

@@ -1,7 +1,7 @@
 // The publisher's datagrams as a consumer on the same private network receives them.
 
-#include "datagram_socket.h"
 #include "point_cloud_publisher.h"
+#include "datagram_socket.h"
 #include "private_network_fixture.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>

@@ -24,7 +24,8 @@
 namespace fs = std::filesystem;
 using namespace kelvaro::recording;
 
-void writeRecording(const fs::path& dir, const std::vector<std::vector<Target>>& scenes, uint64_t start_ns, double noise)
+void writeRecording(const fs::path& dir, const std::vector<std::vector<Target>>& scenes, uint64_t start_ns,
+                    double noise)
 {
     SynthesisSettings settings;
     settings.noise_sigma = noise;
@@ -119,8 +120,8 @@ ReplayResult runServer(const fs::path& dir, std::vector<std::string> arguments, 
 
     const fs::path console = dir / "console.txt";
     const int console_fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = startProcess(arguments.front(), {arguments.begin() + 1, arguments.end()}, dir.string(),
-                                   console_fd);
+    const pid_t pid =
+        startProcess(arguments.front(), {arguments.begin() + 1, arguments.end()}, dir.string(), console_fd);
     close(console_fd);
     int status = 0;
     bool exited = false;

@@ -36,8 +36,9 @@ struct ReplayResult {
 
 // Writes "<dir>/rec.raw" with one frame per scene (targets may differ per frame), its timestamps
 // file (frame k at start_ns + k x 100 ms) and "<dir>/peakval.txt".
-void writeRecording(const std::filesystem::path& dir, const std::vector<std::vector<kelvaro::recording::Target>>& scenes,
-                    uint64_t start_ns, double noise = 10);
+void writeRecording(const std::filesystem::path& dir,
+                    const std::vector<std::vector<kelvaro::recording::Target>>& scenes, uint64_t start_ns,
+                    double noise = 10);
 
 // One scene per frame of a sensor moving through `scene`, frames 100 ms apart.
 std::vector<std::vector<kelvaro::recording::Target>> framesOf(const kelvaro::recording::EgoMotionScene& scene,

@@ -22,8 +22,20 @@ namespace {
 constexpr uint64_t kStartNs = 1600000000123456789ULL;
 
 // Detections CSV columns.
-enum Column { kFrame = 0, kRange = 1, kVelocity = 2, kX = 4, kY = 5, kZ = 6, kSnr = 7, kRangeIdx = 10,
-              kDopplerIdx = 11, kVelocityIdx = 12, kAzimuthIdx = 13, kElevationIdx = 14 };
+enum Column {
+    kFrame = 0,
+    kRange = 1,
+    kVelocity = 2,
+    kX = 4,
+    kY = 5,
+    kZ = 6,
+    kSnr = 7,
+    kRangeIdx = 10,
+    kDopplerIdx = 11,
+    kVelocityIdx = 12,
+    kAzimuthIdx = 13,
+    kElevationIdx = 14
+};
 
 // Well apart in range, Doppler and angle: azimuths on both sides, a few elevations, two
 // velocities beyond one Doppler row span (about 2.6 m/s) and one beyond it the other way.
@@ -172,7 +184,8 @@ TEST_F(ReplayTest, DebugDumpsHaveTheirNamesAndSizes)
 {
     const std::vector<Target> one = {kScene[1]};
     writeRecording(dir, {one}, kStartNs);
-    const ReplayResult r = replay(dir, {kPruneEverywhere, "-Ddebug_save_im_data=1", "-Ddebug_save_detection_data=true"});
+    const ReplayResult r =
+        replay(dir, {kPruneEverywhere, "-Ddebug_save_im_data=1", "-Ddebug_save_detection_data=true"});
     ASSERT_EQ(r.exit_code, 0) << r.console;
     ASSERT_FALSE(r.detection_rows.empty());
     const std::size_t n = r.detection_rows.size();
@@ -182,16 +195,26 @@ TEST_F(ReplayTest, DebugDumpsHaveTheirNamesAndSizes)
         uintmax_t bytes;
     };
     std::vector<Dump> dumps = {
-        {"debug-hamming-window.bin", 131072},   {"debug-hann-window.bin", 131072},
-        {"debug-0-raw.bin", 25165824},          {"debug-0-pre.bin", 50331648},
-        {"debug-0-post-fft-shift.bin", 50331648}, {"debug-0-square-law.bin", 25165824},
-        {"debug-0-channel-sum.bin", 131072},    {"debug-0-detections.bin", 4092 * 76},
+        {"debug-hamming-window.bin", 131072},
+        {"debug-hann-window.bin", 131072},
+        {"debug-0-raw.bin", 25165824},
+        {"debug-0-pre.bin", 50331648},
+        {"debug-0-post-fft-shift.bin", 50331648},
+        {"debug-0-square-law.bin", 25165824},
+        {"debug-0-channel-sum.bin", 131072},
+        {"debug-0-detections.bin", 4092 * 76},
     };
     for (const auto& row : r.detection_rows) {
         const std::string cell = "-r" + row.fields.at(kRangeIdx) + "-d" + row.fields.at(kDopplerIdx) + ".bin";
-        for (const Dump& d : std::vector<Dump>{{"dc-bin-vals", 4608}, {"az", 6144}, {"az-hann", 6144},
-                                               {"az-fft", 6144}, {"az-max", 12}, {"el", 36864}, {"el-fft", 36864},
-                                               {"el-sum", 3072}, {"el-max", 12}}) {
+        for (const Dump& d : std::vector<Dump>{{"dc-bin-vals", 4608},
+                                               {"az", 6144},
+                                               {"az-hann", 6144},
+                                               {"az-fft", 6144},
+                                               {"az-max", 12},
+                                               {"el", 36864},
+                                               {"el-fft", 36864},
+                                               {"el-sum", 3072},
+                                               {"el-max", 12}}) {
             dumps.push_back({"debug-0-" + d.name + cell, d.bytes});
         }
     }

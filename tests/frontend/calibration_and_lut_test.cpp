@@ -70,8 +70,9 @@ TEST_F(ConfigStepsTest, ARestoreWithoutItsFilesOrFromAShortFileFailsWithTheLoadM
     bringUp({{"CascadeDeviceMap", "1"}, {"CalibEnable", "1"}, {"CalibStoreRestore", "0"}}, 0x01);
     std::string out;
     EXPECT_EQ(run([] { return MMWL_rfInitCalib(1); }, out), -1);
-    EXPECT_TRUE(contains(out, "PhShiftCalibrationData.txt does not exist or Error opening the file\n"
-                              "Device map 1 : Load Phase shifter Calibration Data from a file failed with error -1"))
+    EXPECT_TRUE(contains(out,
+                         "PhShiftCalibrationData.txt does not exist or Error opening the file\n"
+                         "Device map 1 : Load Phase shifter Calibration Data from a file failed with error -1"))
         << out;
 
     gCalibrationData.chunk[0].numOfChunk = 3;
@@ -123,21 +124,22 @@ TEST_P(LutEntries, ConvertTheFileValueToDeviceUnits)
     EXPECT_EQ(entry, c.entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AdvChirp, LutEntries,
-    testing::Values(LutCase{"start frequency 1 MHz", 1, 0, 0.001, 18641},
-                    LutCase{"start frequency 1 MHz scale 2", 1, 2, 0.001, 4660},
-                    LutCase{"negative start frequency", 1, 0, -0.001, -18641},
-                    LutCase{"slope 1 MHz per us", 2, 0, 1.0, 20}, LutCase{"idle time 2.5 us scale 1", 3, 1, 2.5, 125},
-                    LutCase{"ADC start 1.5 us", 4, 0, 1.5, 150}, LutCase{"phase 90 degrees", 7, 0, 90.0, 16},
-                    LutCase{"phase 359 degrees", 9, 0, 359.0, 63}),
-    caseName<LutCase>);
+INSTANTIATE_TEST_SUITE_P(AdvChirp, LutEntries,
+                         testing::Values(LutCase{"start frequency 1 MHz", 1, 0, 0.001, 18641},
+                                         LutCase{"start frequency 1 MHz scale 2", 1, 2, 0.001, 4660},
+                                         LutCase{"negative start frequency", 1, 0, -0.001, -18641},
+                                         LutCase{"slope 1 MHz per us", 2, 0, 1.0, 20},
+                                         LutCase{"idle time 2.5 us scale 1", 3, 1, 2.5, 125},
+                                         LutCase{"ADC start 1.5 us", 4, 0, 1.5, 150},
+                                         LutCase{"phase 90 degrees", 7, 0, 90.0, 16},
+                                         LutCase{"phase 359 degrees", 9, 0, 359.0, 63}),
+                         caseName<LutCase>);
 
 // Every LUT section with the values 1 to 4 and scale 0, after the given settings.
 Settings withLutSections(Settings settings)
 {
-    const char* sections[] = {"ProfileConfig", "StartFreqConfig", "FreqSlopeConfig", "IdleTimeConfig",
-                              "ADCTimeConfig", "TxEnConfig", "BpmEnConfig", "Tx0PhShiftConfig",
+    const char* sections[] = {"ProfileConfig",    "StartFreqConfig", "FreqSlopeConfig", "IdleTimeConfig",
+                              "ADCTimeConfig",    "TxEnConfig",      "BpmEnConfig",     "Tx0PhShiftConfig",
                               "Tx1PhShiftConfig", "Tx2PhShiftConfig"};
     for (const std::string s : sections) {
         settings.emplace_back("AdvChirpLUT_" + s + "_LUTAddrOff", "0");
@@ -158,8 +160,9 @@ TEST_F(ConfigStepsTest, TheAdvancedChirpLutIsSavedPerChipAndLoadedTwiceInsteadOf
     EXPECT_TRUE(contains(out, "Device map 3 : Advanced Chirp Configuration success")) << out;
     EXPECT_FALSE(contains(out, "Device ID"));
     EXPECT_EQ(occurrences(out, "Device map 3 : Calling rlSetProfileConfig"), 4);
-    EXPECT_TRUE(contains(out, "Device map 3 : Saving advChirpLUTStartFreqConfig with \nLUTAddrOff[0]\nParamSize[0]\n"
-                              "ParamScale[0]\nStartFreqCfgData[0]=[1.000000] GHz"))
+    EXPECT_TRUE(contains(out,
+                         "Device map 3 : Saving advChirpLUTStartFreqConfig with \nLUTAddrOff[0]\nParamSize[0]\n"
+                         "ParamScale[0]\nStartFreqCfgData[0]=[1.000000] GHz"))
         << out;
     // Ten parameters, each padded to 4 bytes: the 16-bit ones take 8.
     const int filled = 52;

@@ -42,14 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "frameCount=1\n" + kLongFiller + "frameCount=9" + std::string(33, ' ') + "\n", 1},
         LineCase{"a key at the end of a long comment stays commented out",
                  "frameCount=2\n#" + std::string(254, '-') + "frameCount=9\n", 2},
-        LineCase{"the head of an over-long line is read",
-                 "frameCount=8" + std::string(300, ' ') + "\n", 8},
-        LineCase{"an over-long key is cut and matches nothing",
-                 "frameCount" + std::string(150, 'k') + "=5\n", 777},
-        LineCase{"an over-long value is cut to its field",
-                 "frameCount=12" + std::string(150, ' ') + "\n", 12},
-        LineCase{"an over-long number is cut to 99 digits",
-                 "frameCount=" + std::string(150, '9') + "\n", 0xFFFF}),
+        LineCase{"the head of an over-long line is read", "frameCount=8" + std::string(300, ' ') + "\n", 8},
+        LineCase{"an over-long key is cut and matches nothing", "frameCount" + std::string(150, 'k') + "=5\n", 777},
+        LineCase{"an over-long value is cut to its field", "frameCount=12" + std::string(150, ' ') + "\n", 12},
+        LineCase{"an over-long number is cut to 99 digits", "frameCount=" + std::string(150, '9') + "\n", 0xFFFF}),
     caseName<LineCase>);
 
 TEST_F(ConfigFileTest, ReadersDoNothingWhenNoFileIsOpen)

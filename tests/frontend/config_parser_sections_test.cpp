@@ -23,44 +23,43 @@ TEST_P(ReaderStopTest, AKeyAfterTheStoppingKeyIsNotRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, ReaderStopTest,
-    ::testing::Values(
-        StopCase{"global settings stop at IsFlashConnected",
-                 "CascadeDeviceMap=1\nIsFlashConnected=0\nCascadeDeviceMap=15\n",
-                 [] {
-                     GlobalSettings s{};
-                     readGlobalSettings(s);
-                     return static_cast<long>(s.CascadeDeviceMap);
-                 },
-                 1},
-        StopCase{"channels stop at cascading", "channelRx=1\ncascading=0\nchannelRx=15\n",
-                 [] {
-                     ChannelConfig c{};
-                     readChannelConfig(c, 2);
-                     return static_cast<long>(c.rxChannelEn);
-                 },
-                 1},
-        StopCase{"data format stops at chInterleave", "adcFmt=1\nchInterleave=1\nadcFmt=2\n",
-                 [] {
-                     DataFormatConfig c{};
-                     readDataFormatConfig(c);
-                     return static_cast<long>(c.adcFmt);
-                 },
-                 1},
-        StopCase{"programmable filter stops at progFiltFreqShift",
-                 "progFiltLen=14\nprogFiltFreqShift=100\nprogFiltLen=20\n",
-                 [] {
-                     ProgFilterConfig c{};
-                     readProgFilterConfig(c);
-                     return static_cast<long>(c.progFiltLen);
-                 },
-                 14},
-        StopCase{"frame stops at triggerSelect", "loopCount=64\ntriggerSelect=1\nloopCount=128\n",
-                 [] {
-                     FrameConfig c{};
-                     readFrameConfig(c);
-                     return static_cast<long>(c.numLoops);
-                 },
-                 64}),
+    ::testing::Values(StopCase{"global settings stop at IsFlashConnected",
+                               "CascadeDeviceMap=1\nIsFlashConnected=0\nCascadeDeviceMap=15\n",
+                               [] {
+                                   GlobalSettings s{};
+                                   readGlobalSettings(s);
+                                   return static_cast<long>(s.CascadeDeviceMap);
+                               },
+                               1},
+                      StopCase{"channels stop at cascading", "channelRx=1\ncascading=0\nchannelRx=15\n",
+                               [] {
+                                   ChannelConfig c{};
+                                   readChannelConfig(c, 2);
+                                   return static_cast<long>(c.rxChannelEn);
+                               },
+                               1},
+                      StopCase{"data format stops at chInterleave", "adcFmt=1\nchInterleave=1\nadcFmt=2\n",
+                               [] {
+                                   DataFormatConfig c{};
+                                   readDataFormatConfig(c);
+                                   return static_cast<long>(c.adcFmt);
+                               },
+                               1},
+                      StopCase{"programmable filter stops at progFiltFreqShift",
+                               "progFiltLen=14\nprogFiltFreqShift=100\nprogFiltLen=20\n",
+                               [] {
+                                   ProgFilterConfig c{};
+                                   readProgFilterConfig(c);
+                                   return static_cast<long>(c.progFiltLen);
+                               },
+                               14},
+                      StopCase{"frame stops at triggerSelect", "loopCount=64\ntriggerSelect=1\nloopCount=128\n",
+                               [] {
+                                   FrameConfig c{};
+                                   readFrameConfig(c);
+                                   return static_cast<long>(c.numLoops);
+                               },
+                               64}),
     caseName<StopCase>);
 
 TEST_F(ConfigFileTest, LastOccurrenceBeforeTheTerminatingKeyWins)
@@ -129,9 +128,10 @@ TEST_F(ConfigFileTest, AdcOutKeysReplaceOnlyTheirTwoBits)
 
 TEST_F(ConfigFileTest, ProfileBlocksFillTheArrayInOrderUpToTheCount)
 {
-    load("profileId=0\nnumAdcSamples=256\nrxGain=30\n"
-         "profileId=1\nnumAdcSamples=512\nrxGain=31\n"
-         "profileId=2\nnumAdcSamples=128\nrxGain=32\n");
+    load(
+        "profileId=0\nnumAdcSamples=256\nrxGain=30\n"
+        "profileId=1\nnumAdcSamples=512\nrxGain=31\n"
+        "profileId=2\nnumAdcSamples=128\nrxGain=32\n");
     ProfileConfig one[2]{};
     readProfileConfig(one, 1);
     EXPECT_EQ(one[0].numAdcSamples, 256);
@@ -149,8 +149,9 @@ TEST_F(ConfigFileTest, ProfileBlocksFillTheArrayInOrderUpToTheCount)
 
 TEST_F(ConfigFileTest, ChirpBlocksEndAtTxEnable)
 {
-    load("chirpStartIdx=0\nchirpEndIdx=0\nprofileIdCPCFG=1\nstartFreqVar=4294967295\ntxEnable=1\n"
-         "chirpStartIdx=1\nchirpEndIdx=1\nfreqSlopeVar=7\ntxEnable=4\n");
+    load(
+        "chirpStartIdx=0\nchirpEndIdx=0\nprofileIdCPCFG=1\nstartFreqVar=4294967295\ntxEnable=1\n"
+        "chirpStartIdx=1\nchirpEndIdx=1\nfreqSlopeVar=7\ntxEnable=4\n");
     ChirpConfig chirps[2]{};
     readChirpConfig(chirps, 2);
     EXPECT_EQ(chirps[0].profileId, 1);
@@ -163,12 +164,13 @@ TEST_F(ConfigFileTest, ChirpBlocksEndAtTxEnable)
 
 TEST_F(ConfigFileTest, AdvancedFrameBlocksFillTheSubFramesFromTheHighestDown)
 {
-    load("numOfSubFrames=2\nforceProfile=1\nnumFrames=10\ntriggerSelect=1\nframeTrigDelay=7\n"
-         "forceProfileIdx=1\nchirpStartIdxAF=4\nnumOfChirps=2\nnumLoops=3\nnumOfBurst=4\nnumOfBurstLoops=5\n"
-         "subFramePeriodicity=1000\nnumAdcSamplesAF=512\nnumChirpsInDataPacket=1\n"
-         "forceProfileIdx=0\nchirpStartIdxAF=8\nnumOfChirps=6\nnumLoops=1\nnumOfBurst=1\nnumOfBurstLoops=1\n"
-         "subFramePeriodicity=2000\nnumAdcSamplesAF=256\nnumChirpsInDataPacket=2\n"
-         "numOfChirps=99\n");
+    load(
+        "numOfSubFrames=2\nforceProfile=1\nnumFrames=10\ntriggerSelect=1\nframeTrigDelay=7\n"
+        "forceProfileIdx=1\nchirpStartIdxAF=4\nnumOfChirps=2\nnumLoops=3\nnumOfBurst=4\nnumOfBurstLoops=5\n"
+        "subFramePeriodicity=1000\nnumAdcSamplesAF=512\nnumChirpsInDataPacket=1\n"
+        "forceProfileIdx=0\nchirpStartIdxAF=8\nnumOfChirps=6\nnumLoops=1\nnumOfBurst=1\nnumOfBurstLoops=1\n"
+        "subFramePeriodicity=2000\nnumAdcSamplesAF=256\nnumChirpsInDataPacket=2\n"
+        "numOfChirps=99\n");
     AdvFrameConfig adv{};
     readAdvFrameConfig(adv);
     const AdvFrameSequence& seq = adv.frameSeq;
@@ -191,11 +193,12 @@ TEST_F(ConfigFileTest, AdvancedFrameBlocksFillTheSubFramesFromTheHighestDown)
 
 TEST_F(ConfigFileTest, AdvancedFrameKeysOutsideTheFourSubFramesAreIgnored)
 {
-    load("numOfChirps=11\nnumChirpsInDataPacket=3\n"
-         "numOfSubFrames=6\n"
-         "forceProfileIdx=5\nnumOfChirps=1\nnumAdcSamplesAF=1\nnumChirpsInDataPacket=1\n"
-         "forceProfileIdx=4\nnumOfChirps=2\nnumAdcSamplesAF=2\nnumChirpsInDataPacket=2\n"
-         "forceProfileIdx=3\nnumOfChirps=3\nnumAdcSamplesAF=3\nnumChirpsInDataPacket=3\n");
+    load(
+        "numOfChirps=11\nnumChirpsInDataPacket=3\n"
+        "numOfSubFrames=6\n"
+        "forceProfileIdx=5\nnumOfChirps=1\nnumAdcSamplesAF=1\nnumChirpsInDataPacket=1\n"
+        "forceProfileIdx=4\nnumOfChirps=2\nnumAdcSamplesAF=2\nnumChirpsInDataPacket=2\n"
+        "forceProfileIdx=3\nnumOfChirps=3\nnumAdcSamplesAF=3\nnumChirpsInDataPacket=3\n");
     AdvFrameConfig adv{};
     readAdvFrameConfig(adv);
     EXPECT_EQ(adv.frameSeq.subFrameCfg[3].numOfChirps, 3);
@@ -221,13 +224,14 @@ TEST_F(ConfigFileTest, DynamicChirpWordsSetAllSixteenRows)
 
 TEST_F(ConfigFileTest, LutSectionsReadTheirOwnKeysUpToData4)
 {
-    load("AdvChirpLUT_StartFreqConfig_LUTAddrOff=4\nAdvChirpLUT_StartFreqConfig_ParamSize=1\n"
-         "AdvChirpLUT_StartFreqConfig_ParamScale=2\nAdvChirpLUT_StartFreqConfig_Data1=0.001\n"
-         "AdvChirpLUT_StartFreqConfig_Data2=0.002\nAdvChirpLUT_StartFreqConfig_Data3=0\n"
-         "AdvChirpLUT_StartFreqConfig_Data4=-0.001\nAdvChirpLUT_StartFreqConfig_LUTAddrOff=99\n"
-         "AdvChirpLUT_TxEnConfig_LUTAddrOff=32\nAdvChirpLUT_TxEnConfig_ParamSize=3\n"
-         "AdvChirpLUT_TxEnConfig_Data1=1\nAdvChirpLUT_TxEnConfig_Data2=2\nAdvChirpLUT_TxEnConfig_Data3=4\n"
-         "AdvChirpLUT_TxEnConfig_Data4=7\n");
+    load(
+        "AdvChirpLUT_StartFreqConfig_LUTAddrOff=4\nAdvChirpLUT_StartFreqConfig_ParamSize=1\n"
+        "AdvChirpLUT_StartFreqConfig_ParamScale=2\nAdvChirpLUT_StartFreqConfig_Data1=0.001\n"
+        "AdvChirpLUT_StartFreqConfig_Data2=0.002\nAdvChirpLUT_StartFreqConfig_Data3=0\n"
+        "AdvChirpLUT_StartFreqConfig_Data4=-0.001\nAdvChirpLUT_StartFreqConfig_LUTAddrOff=99\n"
+        "AdvChirpLUT_TxEnConfig_LUTAddrOff=32\nAdvChirpLUT_TxEnConfig_ParamSize=3\n"
+        "AdvChirpLUT_TxEnConfig_Data1=1\nAdvChirpLUT_TxEnConfig_Data2=2\nAdvChirpLUT_TxEnConfig_Data3=4\n"
+        "AdvChirpLUT_TxEnConfig_Data4=7\n");
     AdvChirpLutSection startFreq{};
     readAdvChirpLutSection(AdvChirpLutSectionId::StartFreqConfig, startFreq);
     EXPECT_EQ(startFreq.lutAddressOffset, 4);
@@ -247,11 +251,12 @@ TEST_F(ConfigFileTest, LutSectionsReadTheirOwnKeysUpToData4)
 
 TEST_F(ConfigFileTest, SmallSectionsReadTheirKeys)
 {
-    load("rxChanEn=15\nadcBitsD=2\nadcFmt=1\niqSwapSel=1\nchInterleave=1\nlpAdcMode=1\n"
-         "laneClk=1\ndataRate=3\nhsiClk=9\nlanePosPolSel=218145\nvcoSelect=2\ncontModeRxGain=30\n"
-         "profileId=3\ncoeffStartIdx=4\nprogFiltLen=14\nprogFiltFreqShift=100\n"
-         "AdvChirp_chirpParamIdx=1\nAdvChirp_sf0ChirpParamDelta=-20000\nAdvChirp_numPatterns=4\n"
-         "AdvChirp_maxTxPhShifIntDither=6\n");
+    load(
+        "rxChanEn=15\nadcBitsD=2\nadcFmt=1\niqSwapSel=1\nchInterleave=1\nlpAdcMode=1\n"
+        "laneClk=1\ndataRate=3\nhsiClk=9\nlanePosPolSel=218145\nvcoSelect=2\ncontModeRxGain=30\n"
+        "profileId=3\ncoeffStartIdx=4\nprogFiltLen=14\nprogFiltFreqShift=100\n"
+        "AdvChirp_chirpParamIdx=1\nAdvChirp_sf0ChirpParamDelta=-20000\nAdvChirp_numPatterns=4\n"
+        "AdvChirp_maxTxPhShifIntDither=6\n");
     DataFormatConfig format{};
     readDataFormatConfig(format);
     EXPECT_EQ(format.rxChannelEn, 15);

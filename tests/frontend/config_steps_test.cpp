@@ -30,14 +30,16 @@ TEST_F(ConfigStepsTest, FourChipsAreConfiguredAndHoldTheProfileAndTheirPartOfThe
     EXPECT_FALSE(contains(out, "Misc control"));
     EXPECT_EQ(run([] { return MMWL_rfInitCalib(15); }, out), 0) << out;
     EXPECT_EQ(run([] { return MMWL_dataPathAndFmcwConfig(15); }, out), 0) << out;
-    EXPECT_TRUE(contains(out, "Device map 15 : Calling rlSetProfileConfig with \nProfileId[0]\nStart "
-                              "Frequency[77.000259] GHz\nRamp Slope[20.036102] MHz/uS"))
+    EXPECT_TRUE(contains(out,
+                         "Device map 15 : Calling rlSetProfileConfig with \nProfileId[0]\nStart "
+                         "Frequency[77.000259] GHz\nRamp Slope[20.036102] MHz/uS"))
         << out;
     EXPECT_EQ(occurrences(out, "Calling rlSetChirpConfig"), 48);
     EXPECT_TRUE(contains(out, "Device map 15 : CSI2/LVDS Lane Configuration success"));
     EXPECT_EQ(run([] { return MMWL_frameConfig(1) | MMWL_frameConfig(14); }, out), 0) << out;
-    EXPECT_TRUE(contains(out, "Device map 14 : Calling rlSetFrameConfig with \nStart Idx[0]\nEnd "
-                              "Idx[11]\nLoops[128]\nPeriodicity[100]ms"))
+    EXPECT_TRUE(contains(out,
+                         "Device map 14 : Calling rlSetFrameConfig with \nStart Idx[0]\nEnd "
+                         "Idx[11]\nLoops[128]\nPeriodicity[100]ms"))
         << out;
     // 4 receivers x 256 complex samples, doubled for the complex data format.
     EXPECT_TRUE(contains(out, "Device map 14 : Calculated TDA Height is 1536 (numLoops=128)\n"));
@@ -100,8 +102,9 @@ TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues
     ASSERT_EQ(run([] { return MMWL_profileConfig(1); }, out), 0) << out;
     gReportParameters.num_chirps = 0;
     EXPECT_EQ(run([] { return MMWL_advFrameConfig(1); }, out), 0) << out;
-    EXPECT_TRUE(contains(out, "Device map 1 : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[1]\nforceProfile[0]\n"
-                              "numFrames[7]\ntriggerSelect[1]ms"))
+    EXPECT_TRUE(contains(out,
+                         "Device map 1 : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[1]\nforceProfile[0]\n"
+                         "numFrames[7]\ntriggerSelect[1]ms"))
         << out;
     EXPECT_TRUE(contains(out, "Device map 1 : Calculated TDA Height is 1536\n\n"));
     EXPECT_TRUE(contains(out, "Device map 1 : Calculated TDA Width is 2048\n\n"));
@@ -151,8 +154,11 @@ TEST_F(ConfigStepsTest, AStopOfFramesThatRunEndsThemAndASecondStopFindsThemStopp
 {
     bringUp({{"CascadeDeviceMap", "3"}}, 0x03);
     std::string out;
-    ASSERT_EQ(run([] { return MMWL_basicStaticConfig(3) | MMWL_rfInitCalib(3) | MMWL_dataPathAndFmcwConfig(3) |
-                              MMWL_frameConfig(1) | MMWL_frameConfig(2); },
+    ASSERT_EQ(run(
+                  [] {
+                      return MMWL_basicStaticConfig(3) | MMWL_rfInitCalib(3) | MMWL_dataPathAndFmcwConfig(3) |
+                             MMWL_frameConfig(1) | MMWL_frameConfig(2);
+                  },
                   out),
               0)
         << out;

@@ -25,8 +25,7 @@ TEST_P(CrcCheckValueTest, GivesTheCheckValueOfTheParameterSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, CrcCheckValueTest,
-                         ::testing::Values(CheckCase{32, 0xCBF43926u, 0},
-                                           CheckCase{16, 0x29B1u, 0xFFFFu},
+                         ::testing::Values(CheckCase{32, 0xCBF43926u, 0}, CheckCase{16, 0x29B1u, 0xFFFFu},
                                            CheckCase{64, 0xE4FFBEA588933790ull, 0},
                                            CheckCase{8, 0xE4FFBEA588933790ull, 0}),
                          [](const auto& info) { return "Width" + std::to_string(info.param.requestedWidth); });

@@ -88,12 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"help with a file", "--help mmwave.txt", 0, 1, "", ""},
         CliCase{"help without a file: printed twice", "-h", 64, 2, "", kNoFile},
         CliCase{"help with a missing file", "mmwave_nope.txt -h", 66, 1, "", "does not exist"},
-        CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 0, 0,
-                kNoBoard, ""},
+        CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 0, 0, kNoBoard, ""},
         CliCase{"config option naming a missing file", "--config=nope.txt mmwave.txt", 66, 0, "",
                 "does not exist: nope.txt"},
-        CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "",
-                "Radar configuration file does not exist: \n"},
+        CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "", "Radar configuration file does not exist: \n"},
         CliCase{"two positional arguments", "mmwave.txt mmwave.txt", 64, 1, "", kNoFile},
         CliCase{"an ini file that is a directory", "-i folder.ini mmwave.txt", 78, 0, "",
                 "Cannot load configuration file folder.ini: not a regular file"},
@@ -112,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "sim_faults: '4:no-boot' does not start with a chip 0 to 3 and ':'"},
         CliCase{"an unknown simulated chip fault", "-Dplatform=sim -Dsim_faults=1:melt mmwave.txt", 78, 0, "",
                 "sim_faults: unknown fault 'melt'"},
-        CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0,
-                kNoBoard, ""}),
+        CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0, kNoBoard, ""}),
     caseName<CliCase>);
 
 // The framework loads frontend_server.ini from beside the executable: a directory of that name hung
@@ -124,8 +121,8 @@ TEST_F(FrontendServerCliTest, ADirectoryBesideTheExecutableIsRefused)
     fs::create_directory(dir.path() / "bin");
     fs::create_symlink(FRONTEND_SERVER, dir.path() / "bin" / "frontend_server");
     fs::create_directory(dir.path() / "bin" / "frontend_server.ini");
-    const std::string command = "cd '" + dir.path().string() + "' && bin/frontend_server mmwave.txt " +
-                                ">stdout.txt 2>stderr.txt </dev/null";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && bin/frontend_server mmwave.txt " + ">stdout.txt 2>stderr.txt </dev/null";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 78);
     const std::string err = readWholeFile(dir.file("stderr.txt"));
@@ -137,8 +134,7 @@ TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
 {
     const ServerRun r = run("-v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find(" -v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt \n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(" -v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(kBanner), std::string::npos);
     for (const char* line : {"Command line:\n", "config = mmwave.txt\n", "output = out/\n", "verbose = \n",
                              "led_serial_device = /tmp/led\n", "flag = \n", "application.name = frontend_server\n"}) {

@@ -1,5 +1,5 @@
-#include "case_name.h"
 #include "gnss_time_sync.h"
+#include "case_name.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ protected:
     std::string fakeChrony(const std::string& output)
     {
         const std::string data = dir.write("sources.csv", output);
-        const std::string script = dir.write(
-            "chronyc", "#!/bin/sh\n[ \"$1 $2\" = \"-c sources\" ] || exit 1\ncat '" + data + "'\n");
+        const std::string script =
+            dir.write("chronyc", "#!/bin/sh\n[ \"$1 $2\" = \"-c sources\" ] || exit 1\ncat '" + data + "'\n");
         chmod(script.c_str(), 0755);
         return script + " -c sources";
     }
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChronyCase{"an empty error field", "#,*,PPS0,0,4,377,12,0,0,\n", -1, 0, kParseError},
         ChronyCase{"an error field without a number reads as 0", "#,*,PPS0,0,4,377,12,0,0,n/a\n", 0, 0, ""},
         ChronyCase{"an error that is not a number", "#,*,PPS0,0,4,377,12,0,0,nan\n", -1, 0, kParseError},
-        ChronyCase{"the last matching line decides",
-                   "#,*,PPS0,0,4,377\n#,*,PPS0,0,4,377,12,0,0,0.000000500\n", 0, 500, kParseError},
+        ChronyCase{"the last matching line decides", "#,*,PPS0,0,4,377\n#,*,PPS0,0,4,377,12,0,0,0.000000500\n", 0, 500,
+                   kParseError},
         ChronyCase{"a huge error saturates", "#,*,PPS0,0,4,377,12,0,0,1000.0\n", 0, INT_MAX, ""},
         ChronyCase{"a huge negative error saturates", "#,*,PPS0,0,4,377,12,0,0,-1000.0\n", 0, INT_MIN, ""}),
     caseName<ChronyCase>);

@@ -120,8 +120,7 @@ TEST_F(JsonReportTest, AHostileSerialNumberStaysInsideTheFolderAndTheJson)
     EXPECT_EQ(filesIn(output()), std::set<std::string>{finalName});
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out", "radar_mount", "serialnumber"}));
     const std::string report = readWholeFile((output() / finalName).string());
-    EXPECT_NE(report.find("\t\"serial_number\": \"../../x\\\"},\\\"evil\\\":1\\\\\",\n"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("\t\"serial_number\": \"../../x\\\"},\\\"evil\\\":1\\\\\",\n"), std::string::npos) << report;
 }
 
 TEST_F(JsonReportTest, ValuesJsonCannotHoldAreWrittenAsNull)

@@ -1,5 +1,5 @@
-#include "case_name.h"
 #include "led_controller.h"
+#include "case_name.h"
 #include "pty_peer.h"
 #include "temp_dir.h"
 
@@ -34,36 +34,48 @@ TEST_P(LedMessageTest, SendsExactlyItsBytesEachAfterTheLastAcknowledgement)
 INSTANTIATE_TEST_SUITE_P(
     Messages, LedMessageTest,
     ::testing::Values(
-        MessageCase{"command 0", [](auto& d) { return ledSendCommand0(0x1234, 0x5678, 0x9ABC, 0x11, 0x22, d); },
+        MessageCase{"command 0",
+                    [](auto& d) { return ledSendCommand0(0x1234, 0x5678, 0x9ABC, 0x11, 0x22, d); },
                     {0x02, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x11, 0x22, 0x0F}},
-        MessageCase{"command 1", [](auto& d) { return ledSendCommand1(1, 2, 3, 4, 5, d); },
+        MessageCase{"command 1",
+                    [](auto& d) { return ledSendCommand1(1, 2, 3, 4, 5, d); },
                     {0x02, 0x01, 0, 1, 0, 2, 0, 3, 4, 5, 0x0F}},
-        MessageCase{"command 2 keeps the low bits", [](auto& d) { return ledSendCommand2(0x12345, 2, 3, 0x104, 5, d); },
+        MessageCase{"command 2 keeps the low bits",
+                    [](auto& d) { return ledSendCommand2(0x12345, 2, 3, 0x104, 5, d); },
                     {0x02, 0x02, 0x23, 0x45, 0, 2, 0, 3, 0x04, 5, 0x0F}},
-        MessageCase{"command 3", [](auto& d) { return ledSendCommand3(0xFFFF, 0x0100, 0x0001, d); },
+        MessageCase{"command 3",
+                    [](auto& d) { return ledSendCommand3(0xFFFF, 0x0100, 0x0001, d); },
                     {0x02, 0x03, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x01, 0x0F}},
-        MessageCase{"command 4", [](auto& d) { return ledSendCommand4(0x1234, 0x05, d); },
-                    {0x02, 0x04, 0x34, 0x05, 0x0F}},
+        MessageCase{
+            "command 4", [](auto& d) { return ledSendCommand4(0x1234, 0x05, d); }, {0x02, 0x04, 0x34, 0x05, 0x0F}},
         MessageCase{"command 5", [](auto& d) { return ledSendCommand5(7, 8, d); }, {0x02, 0x05, 7, 8, 0x0F}},
         MessageCase{"command 6 sends d first and no end byte",
                     [](auto& d) { return ledSendCommand6(0x0102, 0x0304, 0x0506, 0x07, d); },
                     {0x02, 0x06, 0x07, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}},
         MessageCase{"command 7", [](auto& d) { return ledSendCommand7(d); }, {0x02, 0x07, 0x0F}},
-        MessageCase{"command 0, channel 1 full", [](auto& d) { return ledCommand0Channel1Full(d); },
+        MessageCase{"command 0, channel 1 full",
+                    [](auto& d) { return ledCommand0Channel1Full(d); },
                     {0x02, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0x32, 0x96, 0x0F}},
-        MessageCase{"command 0, channel 2 full", [](auto& d) { return ledCommand0Channel2Full(d); },
+        MessageCase{"command 0, channel 2 full",
+                    [](auto& d) { return ledCommand0Channel2Full(d); },
                     {0x02, 0x00, 0, 0, 0xFF, 0xFF, 0, 0, 0x32, 0x96, 0x0F}},
-        MessageCase{"command 0, channel 3 full", [](auto& d) { return ledCommand0Channel3Full(d); },
+        MessageCase{"command 0, channel 3 full",
+                    [](auto& d) { return ledCommand0Channel3Full(d); },
                     {0x02, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0x32, 0x96, 0x0F}},
-        MessageCase{"command 0, all channels full", [](auto& d) { return ledCommand0AllChannelsFull(d); },
+        MessageCase{"command 0, all channels full",
+                    [](auto& d) { return ledCommand0AllChannelsFull(d); },
                     {0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x32, 0x96, 0x0F}},
-        MessageCase{"command 3, channel 1 full", [](auto& d) { return ledCommand3Channel1Full(d); },
+        MessageCase{"command 3, channel 1 full",
+                    [](auto& d) { return ledCommand3Channel1Full(d); },
                     {0x02, 0x03, 0xFF, 0xFF, 0, 0, 0, 0, 0x0F}},
-        MessageCase{"command 3, channel 2 full", [](auto& d) { return ledCommand3Channel2Full(d); },
+        MessageCase{"command 3, channel 2 full",
+                    [](auto& d) { return ledCommand3Channel2Full(d); },
                     {0x02, 0x03, 0, 0, 0xFF, 0xFF, 0, 0, 0x0F}},
-        MessageCase{"command 3, channel 3 full", [](auto& d) { return ledCommand3Channel3Full(d); },
+        MessageCase{"command 3, channel 3 full",
+                    [](auto& d) { return ledCommand3Channel3Full(d); },
                     {0x02, 0x03, 0, 0, 0, 0, 0xFF, 0xFF, 0x0F}},
-        MessageCase{"command 3, all channels full", [](auto& d) { return ledCommand3AllChannelsFull(d); },
+        MessageCase{"command 3, all channels full",
+                    [](auto& d) { return ledCommand3AllChannelsFull(d); },
                     {0x02, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         MessageCase{"line feed, carriage return, XON and XOFF pass untranslated",
                     [](auto& d) { return ledSendCommand0(0x0A0D, 0x1113, 0x0D0A, 0x11, 0x13, d); },
@@ -123,8 +135,9 @@ TEST(LedController, AMissingDeviceFailsToOpen)
     int result = 0;
     const std::string printed = capturedStdout([&] { result = ledCommand3Channel1Full("/nonexistent/ttyLED"); });
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(printed, "Error 2 from open: No such file or directory\n"
-                       "LED Controller Error: failed to initialise the serial port");
+    EXPECT_EQ(printed,
+              "Error 2 from open: No such file or directory\n"
+              "LED Controller Error: failed to initialise the serial port");
 }
 
 TEST(LedController, ADeviceThatIsNoTerminalFailsToConfigure)

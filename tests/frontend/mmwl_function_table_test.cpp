@@ -1,9 +1,9 @@
 // The function table, its fan-out and the CRC callback, over the simulated chips.
 
+#include "mmwl_function_table.h"
 #include "chip_link_harness.h"
 #include "chip_status_reset.h"
 #include "mmwl_callbacks.h"
-#include "mmwl_function_table.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>
@@ -110,7 +110,10 @@ TEST(CrcCallback, WritesTheLowBytesOfTheWidthItsTypeNames)
         int bytes;
         std::uint64_t crc;
     } cases[] = {
-        {0, 2, 0x29B1}, {1, 4, 0xCBF43926}, {2, 8, 0xE4FFBEA588933790}, {3, 8, 0xE4FFBEA588933790},
+        {0, 2, 0x29B1},
+        {1, 4, 0xCBF43926},
+        {2, 8, 0xE4FFBEA588933790},
+        {3, 8, 0xE4FFBEA588933790},
         {200, 8, 0xE4FFBEA588933790},
     };
     for (const auto& c : cases) {

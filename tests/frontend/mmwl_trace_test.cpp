@@ -27,7 +27,9 @@ std::string readFile(const std::filesystem::path& path)
 TEST(TraceFile, TimeStampedLinesAppendToATruncatedFileAndLongMessagesAreCut)
 {
     TempDir dir;
-    { std::ofstream(dir.path() / "trace.txt") << "left over from an earlier run\n"; }
+    {
+        std::ofstream(dir.path() / "trace.txt") << "left over from an earlier run\n";
+    }
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
 
@@ -37,9 +39,10 @@ TEST(TraceFile, TimeStampedLinesAppendToATruncatedFileAndLongMessagesAreCut)
 
     std::filesystem::current_path(before);
     const std::string text = readFile(dir.path() / "trace.txt");
-    const std::regex expected("\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: Calling rlDevicePowerOn\n"
-                              "\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: rlDevicePowerOn Complete\\. Result: -8\n"
-                              "\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: x{999}");
+    const std::regex expected(
+        "\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: Calling rlDevicePowerOn\n"
+        "\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: rlDevicePowerOn Complete\\. Result: -8\n"
+        "\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\]: x{999}");
     EXPECT_TRUE(std::regex_match(text, expected)) << text.substr(0, 200);
 }
 

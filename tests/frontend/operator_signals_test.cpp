@@ -70,9 +70,10 @@ protected:
     {
         std::string text = readWholeFile(SAMPLE_CASCADE_CONFIG);
         // Frames of 20 ms keep the updates' waits of a few frame periods short.
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\nLinkDynChirpTest=0\n", "\nLinkDynChirpTest=1\n"},
-                                       {"\nLinkDynProfileTest=0\n", "\nLinkDynProfileTest=1\n"},
-                                       {"\nperiodicity=20000000\n", "\nperiodicity=4000000\n"}}) {
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"\nLinkDynChirpTest=0\n", "\nLinkDynChirpTest=1\n"},
+              {"\nLinkDynProfileTest=0\n", "\nLinkDynProfileTest=1\n"},
+              {"\nperiodicity=20000000\n", "\nperiodicity=4000000\n"}}) {
             const std::size_t at = text.find(from);
             ASSERT_NE(at, std::string::npos) << from;
             text.replace(at, from.size(), to);
@@ -160,8 +161,7 @@ TEST_F(OperatorSignalsTest, CtrlZStopsThenSuspendsContinueRestartsAndCtrlCShutsD
     EXPECT_EQ(WSTOPSIG(stopped), SIGTSTP);
     // Every chip had stopped before the process was suspended.
     const std::string atSuspension = output();
-    EXPECT_NE(findInOrder(atSuspension, kStopOfAllChips, atSuspension.find(kHints)), std::string::npos)
-        << atSuspension;
+    EXPECT_NE(findInOrder(atSuspension, kStopOfAllChips, atSuspension.find(kHints)), std::string::npos) << atSuspension;
 
     signalGroup(SIGCONT);
     ASSERT_TRUE(waitForOutput(kHints, 2)) << output();

@@ -66,16 +66,19 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
 };
 
 TEST_F(PowerUp, TheMasterThenTheSlavesComeUpWithFirmwareVersionsAndTheirOwnDieIds)
 {
     testing::internal::CaptureStdout();
-    const std::int32_t results[] = {
-        MMWL_powerOnDevice(1),       MMWL_fileDwld(1, kFirmwareImageBytes),    MMWL_rfPowerUpAndVersions(1),
-        addSlave(2),                 addSlave(4),                              addSlave(8),
-        MMWL_fileDwld(0x0E, kFirmwareImageBytes), MMWL_rfPowerUpAndVersions(0x0E)};
+    const std::int32_t results[] = {MMWL_powerOnDevice(1),
+                                    MMWL_fileDwld(1, kFirmwareImageBytes),
+                                    MMWL_rfPowerUpAndVersions(1),
+                                    addSlave(2),
+                                    addSlave(4),
+                                    addSlave(8),
+                                    MMWL_fileDwld(0x0E, kFirmwareImageBytes),
+                                    MMWL_rfPowerUpAndVersions(0x0E)};
     const std::string out = testing::internal::GetCapturedStdout();
     for (std::size_t step = 0; step < std::size(results); ++step) {
         EXPECT_EQ(results[step], 0) << "step " << step;
@@ -98,8 +101,9 @@ TEST_F(PowerUp, TheMasterThenTheSlavesComeUpWithFirmwareVersionsAndTheirOwnDieId
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(cascade.chip(i).downloadedBytes(), kFirmwareImageBytes + 8) << "chip " << i;
     }
-    for (const char* dieId : {"Device map 1 : Die ID hex value 0 [5898240]", "Device map 2 : Die ID hex value 0 [5898241]",
-                              "Device map 4 : Die ID hex value 0 [5898242]", "Device map 8 : Die ID hex value 0 [5898243]"}) {
+    for (const char* dieId :
+         {"Device map 1 : Die ID hex value 0 [5898240]", "Device map 2 : Die ID hex value 0 [5898241]",
+          "Device map 4 : Die ID hex value 0 [5898242]", "Device map 8 : Die ID hex value 0 [5898243]"}) {
         EXPECT_NE(out.find(dieId), std::string::npos) << dieId;
     }
     EXPECT_EQ(occurrences(out, "mmWaveLink version [ 1. 0. 0. 0]"), 4);

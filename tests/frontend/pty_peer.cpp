@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <stdexcept>
 
 PtyPeer::PtyPeer(Mode mode, std::size_t wrongAt, std::uint8_t wrongByte)
     : mode_(mode), wrongAt_(wrongAt), wrongByte_(wrongByte)

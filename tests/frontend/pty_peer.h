@@ -1,10 +1,10 @@
 #pragma once
 
+#include <termios.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <termios.h>
 #include <string>
 #include <thread>
 #include <vector>

@@ -1,9 +1,9 @@
 // The range-mode profiles: loaded from their five configuration files and
 // switched to on running chips.
 
+#include "range_mode_profiles.h"
 #include "cascade_control.h"
 #include "config_steps_fixture.h"
-#include "range_mode_profiles.h"
 #include "waveform_state.h"
 
 namespace {
@@ -38,8 +38,9 @@ TEST_F(RangeModeTest, AModeFoundByItsDirectoryIsSwitchedToOnEveryChipAndReadBack
     writeModeFiles();
     std::string out;
     ASSERT_EQ(run([this] { return cascadeLoadRangeModeProfiles(dir.file("modes")); }, out), 0) << out;
-    EXPECT_TRUE(contains(out, "02_Q7.5_Long_Range_Mode_mmwaveconfig.txt contains parameters:\nProfileId[0]\n"
-                              "Start Frequency[77.000259] GHz\nRamp Slope[20.036101] MHz/uS\nRX Gain[25] dB \n\n"))
+    EXPECT_TRUE(contains(out,
+                         "02_Q7.5_Long_Range_Mode_mmwaveconfig.txt contains parameters:\nProfileId[0]\n"
+                         "Start Frequency[77.000259] GHz\nRamp Slope[20.036101] MHz/uS\nRX Gain[25] dB \n\n"))
         << out;
 
     const int mode = cascadeRangeModeOfConfigFile("/opt/modes/Q7.5/03_Q7.5_Long/any.txt");

@@ -25,8 +25,7 @@ struct SequenceRun {
 class RunSequenceTest : public SimCascadeTest {
 protected:
     explicit RunSequenceTest(const std::string& faults = "") : SimCascadeTest(faults), led(PtyPeer::Mode::AckEverything)
-    {
-    }
+    {}
 
     SequenceRun run(const Settings& settings)
     {
@@ -69,20 +68,32 @@ TEST_F(RunSequenceTest, FourChipsStartSlavesFirstStreamForTheirFramesAndPowerDow
     const SequenceRun r = run({{"frameCount", "5"}});
     EXPECT_EQ(r.result, 0);
     const std::string& out = r.out;
-    expectInOrder(out, {"================= Radar streaming ====================\n\n", "***OpenGPIO***\n",
-                        "LED controller: sent message successfully\n", "***OpenControlDevices***\n",
-                        "Devices reset\nRestarting devices\n", "Device map 1 : mmWave Device Power on success",
-                        "Device map 8 : mmWave Device Power on success", "Device map 14 : Firmware update successful",
+    expectInOrder(out, {"================= Radar streaming ====================\n\n",
+                        "***OpenGPIO***\n",
+                        "LED controller: sent message successfully\n",
+                        "***OpenControlDevices***\n",
+                        "Devices reset\nRestarting devices\n",
+                        "Device map 1 : mmWave Device Power on success",
+                        "Device map 8 : mmWave Device Power on success",
+                        "Device map 14 : Firmware update successful",
                         "Device map 15 : Basic/Static configuration success\n\n",
                         "Device map 15 : RF Initialization/Calibration successful\n\n",
-                        "Device map 1 : Frame Configuration success", "Device map 14 : Frame Configuration success",
-                        "LED controller: sent message successfully\n", "\nStarting streaming\n",
-                        "Device map 8 : Frame Start Async event", "Device map 4 : Frame Start Async event",
-                        "Device map 2 : Frame Start Async event", "Device map 1 : Frame Start Async event",
-                        "\nStarting streaming - DONE\n", "Saving JSON report file to " + dir.file("out") + "\n",
-                        "LED controller: sent message successfully\n", "\nStopping streaming\n",
-                        "Device map 8 : Power Off API success", "Device map 4 : Power Off API success",
-                        "Device map 2 : Power Off API success", "Device map 1 : Power Off API success",
+                        "Device map 1 : Frame Configuration success",
+                        "Device map 14 : Frame Configuration success",
+                        "LED controller: sent message successfully\n",
+                        "\nStarting streaming\n",
+                        "Device map 8 : Frame Start Async event",
+                        "Device map 4 : Frame Start Async event",
+                        "Device map 2 : Frame Start Async event",
+                        "Device map 1 : Frame Start Async event",
+                        "\nStarting streaming - DONE\n",
+                        "Saving JSON report file to " + dir.file("out") + "\n",
+                        "LED controller: sent message successfully\n",
+                        "\nStopping streaming\n",
+                        "Device map 8 : Power Off API success",
+                        "Device map 4 : Power Off API success",
+                        "Device map 2 : Power Off API success",
+                        "Device map 1 : Power Off API success",
                         "=========== Radar streaming execution Successful =========== \n\n",
                         "=========== Radar streaming: Exit =========== \n\n"});
     EXPECT_FALSE(contains(out, "ERROR")) << out;
@@ -119,8 +130,9 @@ TEST_F(RunSequenceTest, WithoutTheMasterNothingRunsAfterTheFirstLedMessage)
 {
     const SequenceRun r = run({{"CascadeDeviceMap", "14"}});
     EXPECT_EQ(r.result, -1);
-    const std::string tail = "LED controller: sent message successfully\nERROR: Master should be enabled! \n"
-                             "ERROR: Configuration failed.\n";
+    const std::string tail =
+        "LED controller: sent message successfully\nERROR: Master should be enabled! \n"
+        "ERROR: Configuration failed.\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(occurrences(r.out, "LED controller"), 1);
@@ -156,13 +168,17 @@ TEST_F(RunSequenceTest, AStopRequestBeforeTheChipsStartIsKept)
 
 TEST_F(RunSequenceTest, CalibrationStoredByOneRunIsRestoredByTheNextWithAdvancedChirpAndFrame)
 {
-    const Settings store = {{"CalibEnable", "1"}, {"CalibStoreRestore", "1"}, {"LinkAdvChirpTest", "1"},
-                            {"LinkAdvanceFrameTest", "1"}, {"numFrames", "2"}};
+    const Settings store = {{"CalibEnable", "1"},
+                            {"CalibStoreRestore", "1"},
+                            {"LinkAdvChirpTest", "1"},
+                            {"LinkAdvanceFrameTest", "1"},
+                            {"numFrames", "2"}};
     SequenceRun r = run(store);
     EXPECT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(occurrences(r.out, "Save Calibration Data to a file success"), 4);
     EXPECT_EQ(occurrences(r.out, "MMWL_saveAdvChirpLUTDataToFile success"), 4);
-    expectInOrder(r.out, {"Device map 1 : Adv Frame Configuration success", "Device map 14 : Adv Frame Configuration success"});
+    expectInOrder(
+        r.out, {"Device map 1 : Adv Frame Configuration success", "Device map 14 : Adv Frame Configuration success"});
     for (const char* file : {"CalibrationData_3.txt", "PhShiftCalibrationData_3.txt", "AdvChirpLUTData_3.txt"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.file(file))) << file;
     }
@@ -203,29 +219,36 @@ TEST_P(RunSequenceFaultTest, EndsWithItsMessages)
 
 INSTANTIATE_TEST_SUITE_P(
     SimFaults, RunSequenceFaultTest,
-    testing::Values(
-        FaultCase{"master never boots", "0:no-boot", -1,
-                  {"Device map 1 : mmWave Device Power on failed with error -8 \n\n",
-                   "ERROR: Could not power up master\n", "Device map 1 : Power Off API success",
-                   "Thread Exited!", "ERROR: Starting devices failed\n"},
-                  "Could not Initialize Master"},
-        FaultCase{"slave 2 never boots", "2:no-boot", -1,
-                  {"Device map 2 : mmWave Device Power on success",
-                   "TIMEOUT (count 5001) waiting for Power ON Complete\n",
-                   "Device map 4 : mmWave Device Power on failed with error -8 \n\n",
-                   "ERROR: Could not power up Device 1\n\n", "ERROR: Starting devices failed\n"},
-                  "Device map 8 : mmWave Device Power on"},
-        FaultCase{"RF initialisation never ends", "3:no-rf-init", -1,
-                  {"Device map 15 : RF Initialization/Calibration failed with error code -8 \n\n",
-                   "ERROR: DeviceInit2 Failed\n", "ERROR: Starting devices failed\n"},
-                  "Data Path"},
-        FaultCase{"the master's frames never start", "0:no-frame-start", 0,
-                  {"Device map 8 : Frame Start Async event", "Device map 2 : Frame Start Async event",
-                   "Device map 1 : Sensor Start failed with error code -8 \n\n",
-                   "Device map 8 : Sensor Stop successful", "Device map 4 : Sensor Stop successful",
-                   "Device map 2 : Sensor Stop successful", "Saving JSON report file",
-                   "Device map 1 : Power Off API success", "Radar streaming execution Successful"},
-                  "Starting streaming - DONE"}),
+    testing::Values(FaultCase{"master never boots",
+                              "0:no-boot",
+                              -1,
+                              {"Device map 1 : mmWave Device Power on failed with error -8 \n\n",
+                               "ERROR: Could not power up master\n", "Device map 1 : Power Off API success",
+                               "Thread Exited!", "ERROR: Starting devices failed\n"},
+                              "Could not Initialize Master"},
+                    FaultCase{"slave 2 never boots",
+                              "2:no-boot",
+                              -1,
+                              {"Device map 2 : mmWave Device Power on success",
+                               "TIMEOUT (count 5001) waiting for Power ON Complete\n",
+                               "Device map 4 : mmWave Device Power on failed with error -8 \n\n",
+                               "ERROR: Could not power up Device 1\n\n", "ERROR: Starting devices failed\n"},
+                              "Device map 8 : mmWave Device Power on"},
+                    FaultCase{"RF initialisation never ends",
+                              "3:no-rf-init",
+                              -1,
+                              {"Device map 15 : RF Initialization/Calibration failed with error code -8 \n\n",
+                               "ERROR: DeviceInit2 Failed\n", "ERROR: Starting devices failed\n"},
+                              "Data Path"},
+                    FaultCase{"the master's frames never start",
+                              "0:no-frame-start",
+                              0,
+                              {"Device map 8 : Frame Start Async event", "Device map 2 : Frame Start Async event",
+                               "Device map 1 : Sensor Start failed with error code -8 \n\n",
+                               "Device map 8 : Sensor Stop successful", "Device map 4 : Sensor Stop successful",
+                               "Device map 2 : Sensor Stop successful", "Saving JSON report file",
+                               "Device map 1 : Power Off API success", "Radar streaming execution Successful"},
+                              "Starting streaming - DONE"}),
     caseName<FaultCase>);
 
 }  // namespace

@@ -39,7 +39,8 @@ TEST_F(SampleCascadeConfigTest, DescribesTheFrameSetTheCaptureSideExpects)
     readProfileConfig(&profile, 1);
     EXPECT_EQ(profile.numAdcSamples, 256);
     EXPECT_NEAR(profile.startFreqConst * 53.6441803 / 1e9, 77.0, 0.01);
-    EXPECT_GT(profile.rampEndTime, profile.adcStartTimeConst + profile.numAdcSamples * 100000u / profile.digOutSampleRate);
+    EXPECT_GT(profile.rampEndTime,
+              profile.adcStartTimeConst + profile.numAdcSamples * 100000u / profile.digOutSampleRate);
 
     FrameConfig frame{};
     readFrameConfig(frame);

@@ -30,9 +30,11 @@ protected:
         bringUp(settings, all);
         const DeviceMap slaves = all & 0x0E;
         std::string out;
-        ASSERT_EQ(run([&] { return MMWL_basicStaticConfig(all) | MMWL_rfInitCalib(all) |
-                                   MMWL_dataPathAndFmcwConfig(all) | MMWL_frameConfig(1) |
-                                   (slaves != 0 ? MMWL_frameConfig(slaves) : 0); },
+        ASSERT_EQ(run(
+                      [&] {
+                          return MMWL_basicStaticConfig(all) | MMWL_rfInitCalib(all) | MMWL_dataPathAndFmcwConfig(all) |
+                                 MMWL_frameConfig(1) | (slaves != 0 ? MMWL_frameConfig(slaves) : 0);
+                      },
                       out),
                   0)
             << out;
@@ -128,8 +130,8 @@ TEST(DynChirpReadBack, EachRowSelectorComparesOnlyItsFieldsAndStopsAtTheFirstDif
     struct Case {
         const char* name;
         std::uint8_t rowSelect;
-        std::uint32_t word;      // every word, or NR1 of every row for selector 0
-        ChirpConfig chirp;       // every entry read back
+        std::uint32_t word;  // every word, or NR1 of every row for selector 0
+        ChirpConfig chirp;   // every entry read back
         std::int32_t expected;
     };
     // Profile 3, slope 9, transmitters 5: word 0x00050903.
@@ -187,8 +189,11 @@ TEST_F(SilentFrameStart, AChipWhoseFramesNeverStartTimesOutWithMinus8)
 {
     bringUp(kShortFrames);
     std::string out;
-    ASSERT_EQ(run([] { return MMWL_basicStaticConfig(15) | MMWL_rfInitCalib(15) | MMWL_dataPathAndFmcwConfig(15) |
-                              MMWL_frameConfig(1) | MMWL_frameConfig(14); },
+    ASSERT_EQ(run(
+                  [] {
+                      return MMWL_basicStaticConfig(15) | MMWL_rfInitCalib(15) | MMWL_dataPathAndFmcwConfig(15) |
+                             MMWL_frameConfig(1) | MMWL_frameConfig(14);
+                  },
                   out),
               0)
         << out;

@@ -9,16 +9,18 @@ namespace {
 
 // Every thread whose value passes appends its index to a list through an
 // atomic counter, as a detector appends hits: each slot is taken once.
-__global__ void appendMatches(const int* values, unsigned int* count, int* list, unsigned int n) {
-    unsigned int i = (blockIdx.y * gridDim.x + blockIdx.x) * blockDim.x * blockDim.y + threadIdx.y * blockDim.x +
-                     threadIdx.x;
+__global__ void appendMatches(const int* values, unsigned int* count, int* list, unsigned int n)
+{
+    unsigned int i =
+        (blockIdx.y * gridDim.x + blockIdx.x) * blockDim.x * blockDim.y + threadIdx.y * blockDim.x + threadIdx.x;
     if (i < n && values[i] % 3 == 0) {
         unsigned int slot = atomicAdd(count, 1u);
         list[slot] = static_cast<int>(i);
     }
 }
 
-__global__ void mixedAtomics(float* fsum, int* imax, int* imin, unsigned int* wrap, int* cas) {
+__global__ void mixedAtomics(float* fsum, int* imax, int* imin, unsigned int* wrap, int* cas)
+{
     int t = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
     atomicAdd(fsum, 0.5f);
     atomicMax(imax, t);
@@ -27,7 +29,8 @@ __global__ void mixedAtomics(float* fsum, int* imax, int* imin, unsigned int* wr
     atomicCAS(cas, 0, t + 1);
 }
 
-TEST(AtomicsTest, CounterGivesEveryMatchItsOwnSlot) {
+TEST(AtomicsTest, CounterGivesEveryMatchItsOwnSlot)
+{
     const unsigned int n = 192u * 32768u / 8u;
     int* values = nullptr;
     int* list = nullptr;
@@ -54,7 +57,8 @@ TEST(AtomicsTest, CounterGivesEveryMatchItsOwnSlot) {
     EXPECT_EQ(cudaSuccess, cudaFree(count));
 }
 
-TEST(AtomicsTest, ReadModifyWriteOperationsAgreeWithTheirDefinitions) {
+TEST(AtomicsTest, ReadModifyWriteOperationsAgreeWithTheirDefinitions)
+{
     float* fsum = nullptr;
     int* ints = nullptr;
     unsigned int* wrap = nullptr;
@@ -70,7 +74,7 @@ TEST(AtomicsTest, ReadModifyWriteOperationsAgreeWithTheirDefinitions) {
     EXPECT_EQ(threads - 1, ints[0]);
     EXPECT_EQ(-(threads - 1), ints[1]);
     EXPECT_EQ(static_cast<unsigned int>(threads % 10), *wrap);  // counts 0..9 and wraps
-    EXPECT_GE(ints[2], 1);  // exactly one thread swapped in its index + 1
+    EXPECT_GE(ints[2], 1);                                      // exactly one thread swapped in its index + 1
     EXPECT_LE(ints[2], threads);
     EXPECT_EQ(cudaSuccess, cudaFree(fsum));
     EXPECT_EQ(cudaSuccess, cudaFree(ints));

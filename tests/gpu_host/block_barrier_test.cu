@@ -9,7 +9,8 @@ namespace {
 
 // Tree reduction in shared memory, one partial sum per block: every level
 // reads what other threads of the block wrote before the barrier.
-__global__ void blockSum(const int* input, int* sums) {
+__global__ void blockSum(const int* input, int* sums)
+{
     __shared__ int partial[1024];
     const unsigned int t = threadIdx.y * blockDim.x + threadIdx.x;
     const unsigned int n = blockDim.x * blockDim.y;
@@ -28,7 +29,8 @@ __global__ void blockSum(const int* input, int* sums) {
 }
 
 // Threads that leave early no longer hold the others at later barriers.
-__global__ void earlyExit(int* out) {
+__global__ void earlyExit(int* out)
+{
     __shared__ int value;
     if (threadIdx.x == 0) {
         value = 7;
@@ -48,7 +50,8 @@ struct ReductionCase {
 
 class BlockSumTest : public ::testing::TestWithParam<ReductionCase> {};
 
-TEST_P(BlockSumTest, EveryBlockSumsItsOwnElements) {
+TEST_P(BlockSumTest, EveryBlockSumsItsOwnElements)
+{
     const ReductionCase c = GetParam();
     const unsigned int n = c.block.x * c.block.y;
     const unsigned int blocks = c.grid.x * c.grid.y;
@@ -76,11 +79,11 @@ TEST_P(BlockSumTest, EveryBlockSumsItsOwnElements) {
 // of one thread runs without fibers.
 INSTANTIATE_TEST_SUITE_P(Shapes, BlockSumTest,
                          ::testing::Values(ReductionCase{dim3(1), dim3(1)}, ReductionCase{dim3(3), dim3(2)},
-                                           ReductionCase{dim3(64, 8), dim3(256)},
-                                           ReductionCase{dim3(40), dim3(256, 4)},
+                                           ReductionCase{dim3(64, 8), dim3(256)}, ReductionCase{dim3(40), dim3(256, 4)},
                                            ReductionCase{dim3(16), dim3(1024)}));
 
-TEST(BlockBarrierTest, FinishedThreadsDoNotBlockTheRest) {
+TEST(BlockBarrierTest, FinishedThreadsDoNotBlockTheRest)
+{
     int* out = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMallocManaged(&out, sizeof(int) * 64));
     KELVARO_LAUNCH_COOP(earlyExit, dim3(1), dim3(64), 0, out);
@@ -91,7 +94,8 @@ TEST(BlockBarrierTest, FinishedThreadsDoNotBlockTheRest) {
     EXPECT_EQ(cudaSuccess, cudaFree(out));
 }
 
-TEST(BlockBarrierDeathTest, BarrierInAPlainLaunchIsReported) {
+TEST(BlockBarrierDeathTest, BarrierInAPlainLaunchIsReported)
+{
     int* out = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMallocManaged(&out, sizeof(int) * 64));
     EXPECT_DEATH(KELVARO_LAUNCH(earlyExit, dim3(1), dim3(64), 0, out), "KELVARO_LAUNCH_COOP");

@@ -4,7 +4,8 @@
 
 namespace {
 
-__device__ void storeTwice(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared) {
+__device__ void storeTwice(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared)
+{
     (void)dataOut;
     (void)shared;
     static_cast<cufftComplex*>(callerInfo)[offset] = cuCaddf(element, element);
@@ -16,9 +17,13 @@ KELVARO_CONSTANT_VAR(int[4], resetTable, {1, 2, 3, 4});
 KELVARO_DEVICE_VAR(cufftCallbackStoreC, resetCallback, storeTwice);
 int plainHostValue = 0;
 
-__global__ void bumpCounter() { atomicAdd(&resetCounter, 1); }
+__global__ void bumpCounter()
+{
+    atomicAdd(&resetCounter, 1);
+}
 
-TEST(DeviceResetTest, RestoresEveryDeviceVariableToItsInitialValue) {
+TEST(DeviceResetTest, RestoresEveryDeviceVariableToItsInitialValue)
+{
     const int counter = 40;
     const float scale = 3.0f;
     const int table[4] = {9, 9, 9, 9};
@@ -41,7 +46,8 @@ TEST(DeviceResetTest, RestoresEveryDeviceVariableToItsInitialValue) {
     EXPECT_EQ(4, restored[3]);
 }
 
-TEST(DeviceResetTest, ReleasesMemoryStreamsAndPlans) {
+TEST(DeviceResetTest, ReleasesMemoryStreamsAndPlans)
+{
     void* memory = nullptr;
     cudaStream_t stream = nullptr;
     cufftHandle plan = 0;
@@ -57,14 +63,15 @@ TEST(DeviceResetTest, ReleasesMemoryStreamsAndPlans) {
     cudaGetLastError();
 }
 
-TEST(DeviceSymbolTest, DeviceFunctionPointerCopiesToTheHostAndRunsAsCallback) {
+TEST(DeviceSymbolTest, DeviceFunctionPointerCopiesToTheHostAndRunsAsCallback)
+{
     cufftCallbackStoreC hostCopy = nullptr;
-    ASSERT_EQ(cudaSuccess, cudaMemcpyFromSymbol(&hostCopy, resetCallback, sizeof(hostCopy), 0,
-                                                cudaMemcpyDeviceToHost));
+    ASSERT_EQ(cudaSuccess, cudaMemcpyFromSymbol(&hostCopy, resetCallback, sizeof(hostCopy), 0, cudaMemcpyDeviceToHost));
     ASSERT_EQ(&storeTwice, hostCopy);
 }
 
-TEST(DeviceSymbolTest, RejectsWhatIsNotADeviceSymbolOrDoesNotFit) {
+TEST(DeviceSymbolTest, RejectsWhatIsNotADeviceSymbolOrDoesNotFit)
+{
     int value = 1;
     EXPECT_EQ(cudaErrorInvalidSymbol, cudaMemcpyToSymbol(plainHostValue, &value, sizeof(int)));
     EXPECT_EQ(cudaErrorInvalidValue, cudaMemcpyToSymbol(resetCounter, &value, sizeof(int), 1));

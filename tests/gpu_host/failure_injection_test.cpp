@@ -9,17 +9,22 @@
 
 namespace {
 
-__global__ void markCell(int* cell) { *cell = 1; }
+__global__ void markCell(int* cell)
+{
+    *cell = 1;
+}
 
 class FailureInjectionTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         gpu_host::clearCallFailures();
         cudaGetLastError();
     }
 };
 
-TEST_F(FailureInjectionTest, TheChosenCallFailsWithItsStatusAndOthersSucceed) {
+TEST_F(FailureInjectionTest, TheChosenCallFailsWithItsStatusAndOthersSucceed)
+{
     gpu_host::failCall("cudaMalloc", 2, cudaErrorMemoryAllocation);
     void* first = nullptr;
     void* second = nullptr;
@@ -34,7 +39,8 @@ TEST_F(FailureInjectionTest, TheChosenCallFailsWithItsStatusAndOthersSucceed) {
     EXPECT_EQ(cudaSuccess, cudaFree(third));
 }
 
-TEST_F(FailureInjectionTest, ReachesCuFftAndCuSolverCalls) {
+TEST_F(FailureInjectionTest, ReachesCuFftAndCuSolverCalls)
+{
     gpu_host::failCall("cufftPlan1d", 1, CUFFT_INTERNAL_ERROR);
     gpu_host::failCall("cusolverDnCreate", 1, CUSOLVER_STATUS_NOT_SUPPORTED);
     cufftHandle plan;
@@ -45,7 +51,8 @@ TEST_F(FailureInjectionTest, ReachesCuFftAndCuSolverCalls) {
     EXPECT_EQ(CUFFT_SUCCESS, cufftDestroy(plan));
 }
 
-TEST_F(FailureInjectionTest, FailedLaunchesAndSynchronisationsReportTheirStatus) {
+TEST_F(FailureInjectionTest, FailedLaunchesAndSynchronisationsReportTheirStatus)
+{
     int* cell = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMallocManaged(&cell, sizeof(int)));
     gpu_host::failCall("cudaLaunchKernel", 1, cudaErrorLaunchOutOfResources);
@@ -60,7 +67,8 @@ TEST_F(FailureInjectionTest, FailedLaunchesAndSynchronisationsReportTheirStatus)
     EXPECT_EQ(cudaSuccess, cudaDeviceSynchronize());
 }
 
-TEST_F(FailureInjectionTest, ClearingDisarmsPendingFailures) {
+TEST_F(FailureInjectionTest, ClearingDisarmsPendingFailures)
+{
     gpu_host::failCall("cudaDeviceReset", 1, cudaErrorUnknown);
     gpu_host::clearCallFailures();
     EXPECT_EQ(cudaSuccess, cudaDeviceReset());
@@ -78,7 +86,8 @@ protected:
     void TearDown() override { gpu_host::clearCallFailures(); }
 };
 
-TEST_P(FailureArgumentsTest, ArmsAndRemovesOnlyWellFormedFailureArguments) {
+TEST_P(FailureArgumentsTest, ArmsAndRemovesOnlyWellFormedFailureArguments)
+{
     const ArgumentCase& c = GetParam();
     std::vector<std::string> storage = c.arguments;
     std::vector<char*> argv;
@@ -97,14 +106,20 @@ TEST_P(FailureArgumentsTest, ArmsAndRemovesOnlyWellFormedFailureArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureArgumentsTest,
     ::testing::Values(
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:3:2", "--config=x"}, true, {"dsp_server", "--config=x"}},
+        ArgumentCase{
+            {"dsp_server", "--gpu-host-fail=cudaMalloc:3:2", "--config=x"}, true, {"dsp_server", "--config=x"}},
         ArgumentCase{{"dsp_server", "--config=x"}, true, {"dsp_server", "--config=x"}},
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}},
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:1"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}},
+        ArgumentCase{
+            {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}},
+        ArgumentCase{
+            {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}},
         ArgumentCase{{"dsp_server", "--gpu-host-fail=:1:2"}, false, {"dsp_server", "--gpu-host-fail=:1:2"}},
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"}}));
+        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"},
+                     false,
+                     {"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"}}));
 
-TEST_F(FailureInjectionTest, ArgumentsArmTheNamedFailure) {
+TEST_F(FailureInjectionTest, ArgumentsArmTheNamedFailure)
+{
     std::string program = "dsp_server";
     std::string failure = "--gpu-host-fail=cudaDeviceReset:1:999";
     char* argv[] = {program.data(), failure.data(), nullptr};

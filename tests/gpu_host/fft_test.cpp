@@ -13,7 +13,8 @@ using Complex = std::complex<double>;
 // Direct DFT along one axis of a row-major array: `count` transforms of
 // `length` points, `stride` apart within a transform, the first at `first`
 // and each next one `step` further.
-void directDft(std::vector<Complex>& data, int length, int count, int stride, int first, int step, int sign) {
+void directDft(std::vector<Complex>& data, int length, int count, int stride, int first, int step, int sign)
+{
     std::vector<Complex> line(length);
     for (int t = 0; t < count; ++t) {
         int base = first + t * step;
@@ -31,7 +32,8 @@ void directDft(std::vector<Complex>& data, int length, int count, int stride, in
     }
 }
 
-std::vector<Complex> reference2d(const cufftComplex* input, int rows, int cols, int batch) {
+std::vector<Complex> reference2d(const cufftComplex* input, int rows, int cols, int batch)
+{
     std::vector<Complex> data(static_cast<std::size_t>(rows) * cols * batch);
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = Complex(input[i].x, input[i].y);
@@ -44,7 +46,8 @@ std::vector<Complex> reference2d(const cufftComplex* input, int rows, int cols, 
     return data;
 }
 
-void fillSignal(cufftComplex* data, std::size_t count) {
+void fillSignal(cufftComplex* data, std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         data[i] = make_cuComplex(std::sin(0.37f * i) + 0.25f * std::cos(0.011f * i * i), std::cos(0.53f * i));
     }
@@ -52,14 +55,16 @@ void fillSignal(cufftComplex* data, std::size_t count) {
 
 // The channel FFT's reordering: within each 128 x 256 map, rows 0-63 and
 // 64-127 trade places; the global offset decides the map.
-__device__ void swapHalves(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared) {
+__device__ void swapHalves(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared)
+{
     (void)dataOut;
     (void)shared;
     static_cast<cufftComplex*>(callerInfo)[offset ^ 16384] = element;
 }
 
 // Keeps only bins 83..171 of each 256-point transform after a half shift.
-__device__ void shiftAndCrop(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared) {
+__device__ void shiftAndCrop(void* dataOut, size_t offset, cufftComplex element, void* callerInfo, void* shared)
+{
     (void)dataOut;
     (void)shared;
     size_t m = offset ^ 128;
@@ -68,7 +73,8 @@ __device__ void shiftAndCrop(void* dataOut, size_t offset, cufftComplex element,
     }
 }
 
-TEST(FftTest, Batched2dTransformWithPermutingStoreCallbackMatchesDirectDft) {
+TEST(FftTest, Batched2dTransformWithPermutingStoreCallbackMatchesDirectDft)
+{
     const int rows = 128;
     const int cols = 256;
     const int batch = 4;
@@ -88,8 +94,8 @@ TEST(FftTest, Batched2dTransformWithPermutingStoreCallbackMatchesDirectDft) {
     ASSERT_EQ(CUFFT_SUCCESS, cufftSetStream(plan, stream));
     cufftCallbackStoreC callback = swapHalves;
     void* callerInfo[1] = {shifted};
-    ASSERT_EQ(CUFFT_SUCCESS, cufftXtSetCallback(plan, reinterpret_cast<void**>(&callback), CUFFT_CB_ST_COMPLEX,
-                                                callerInfo));
+    ASSERT_EQ(CUFFT_SUCCESS,
+              cufftXtSetCallback(plan, reinterpret_cast<void**>(&callback), CUFFT_CB_ST_COMPLEX, callerInfo));
     ASSERT_EQ(CUFFT_SUCCESS, cufftExecC2C(plan, bank, bank, CUFFT_FORWARD));
     ASSERT_EQ(cudaSuccess, cudaStreamSynchronize(stream));
 
@@ -109,7 +115,8 @@ TEST(FftTest, Batched2dTransformWithPermutingStoreCallbackMatchesDirectDft) {
     EXPECT_EQ(cudaSuccess, cudaFree(shifted));
 }
 
-TEST(FftTest, CroppingCallbackStoresOnlyItsBinsOfEveryTransform) {
+TEST(FftTest, CroppingCallbackStoresOnlyItsBinsOfEveryTransform)
+{
     const int batch = 18 * 5;
     const std::size_t total = 256u * batch;
     std::vector<cufftComplex> input(total);
@@ -125,8 +132,8 @@ TEST(FftTest, CroppingCallbackStoresOnlyItsBinsOfEveryTransform) {
     ASSERT_EQ(CUFFT_SUCCESS, cufftPlan1d(&plan, 256, CUFFT_C2C, batch));
     cufftCallbackStoreC callback = shiftAndCrop;
     void* callerInfo[1] = {output.data()};
-    ASSERT_EQ(CUFFT_SUCCESS, cufftXtSetCallback(plan, reinterpret_cast<void**>(&callback), CUFFT_CB_ST_COMPLEX,
-                                                callerInfo));
+    ASSERT_EQ(CUFFT_SUCCESS,
+              cufftXtSetCallback(plan, reinterpret_cast<void**>(&callback), CUFFT_CB_ST_COMPLEX, callerInfo));
     ASSERT_EQ(CUFFT_SUCCESS, cufftExecC2C(plan, input.data(), input.data(), CUFFT_FORWARD));
 
     for (std::size_t i = 0; i < total; ++i) {
@@ -144,7 +151,8 @@ TEST(FftTest, CroppingCallbackStoresOnlyItsBinsOfEveryTransform) {
 
 // Odd sizes put consecutive transforms at alternating alignments; the inverse
 // is unnormalised, so forward then inverse scales by the length.
-TEST(FftTest, OddSizedUnalignedBatchRoundTripsScaledByItsLength) {
+TEST(FftTest, OddSizedUnalignedBatchRoundTripsScaledByItsLength)
+{
     const int length = 5;
     const int batch = 7;
     std::vector<cufftComplex> storage(length * batch + 1);
@@ -173,7 +181,8 @@ TEST(FftTest, OddSizedUnalignedBatchRoundTripsScaledByItsLength) {
     EXPECT_EQ(CUFFT_SUCCESS, cufftDestroy(plan));
 }
 
-TEST(FftTest, RejectsWhatItCannotPlanOrRun) {
+TEST(FftTest, RejectsWhatItCannotPlanOrRun)
+{
     cufftHandle plan = 0;
     EXPECT_EQ(CUFFT_INVALID_SIZE, cufftPlan1d(&plan, 0, CUFFT_C2C, 1));
     EXPECT_EQ(CUFFT_INVALID_SIZE, cufftPlan1d(&plan, 256, CUFFT_C2C, 0));

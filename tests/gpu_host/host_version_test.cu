@@ -8,7 +8,8 @@ namespace {
 
 // The kernel adds 1 to its cell; its host version adds 2, so the cells show which of the two ran
 // and that each ran exactly once.
-__global__ void addToCell(unsigned int* out) {
+__global__ void addToCell(unsigned int* out)
+{
     unsigned int x = blockIdx.x * blockDim.x + threadIdx.x;
     unsigned int y = blockIdx.y * blockDim.y + threadIdx.y;
     unsigned int z = blockIdx.z * blockDim.z + threadIdx.z;
@@ -24,11 +25,13 @@ template <>
 struct gpu_host::HostVersion<&addToCell> {
     static constexpr bool declared = true;
     static bool covers(const dim3&, const dim3& block) { return block.z == 1; }
-    static unsigned long long pieces(const dim3& grid, const dim3& block) {
+    static unsigned long long pieces(const dim3& grid, const dim3& block)
+    {
         return static_cast<unsigned long long>(grid.y) * block.y * grid.z;
     }
     static void run(const dim3& grid, const dim3& block, unsigned long long first, unsigned long long end,
-                    unsigned int* out) {
+                    unsigned int* out)
+    {
         const unsigned long long width = static_cast<unsigned long long>(grid.x) * block.x;
         for (unsigned long long row = first; row < end; ++row) {
             for (unsigned long long x = 0; x < width; ++x) {
@@ -50,7 +53,8 @@ struct DispatchCase {
 
 class HostVersionDispatch : public ::testing::TestWithParam<DispatchCase> {};
 
-TEST_P(HostVersionDispatch, RunsTheHostVersionOnlyWhereItCoversTheLaunchAndFastPathsAreOn) {
+TEST_P(HostVersionDispatch, RunsTheHostVersionOnlyWhereItCoversTheLaunchAndFastPathsAreOn)
+{
     const DispatchCase& c = GetParam();
     const unsigned int cells = c.grid.x * c.grid.y * c.grid.z * c.block.x * c.block.y * c.block.z;
     unsigned int* out = nullptr;

@@ -8,7 +8,8 @@ namespace {
 
 // Writes its linear thread index into its cell, so a missing, repeated or
 // misplaced grid thread shows in the output.
-__global__ void writeCoordinates(unsigned int* out, unsigned int marker) {
+__global__ void writeCoordinates(unsigned int* out, unsigned int marker)
+{
     unsigned int x = blockIdx.x * blockDim.x + threadIdx.x;
     unsigned int y = blockIdx.y * blockDim.y + threadIdx.y;
     unsigned int z = blockIdx.z * blockDim.z + threadIdx.z;
@@ -25,7 +26,8 @@ struct Geometry {
 
 class GridCoverageTest : public ::testing::TestWithParam<Geometry> {};
 
-TEST_P(GridCoverageTest, EveryThreadRunsOnceWithItsCoordinates) {
+TEST_P(GridCoverageTest, EveryThreadRunsOnceWithItsCoordinates)
+{
     const Geometry g = GetParam();
     const unsigned int total = g.grid.x * g.grid.y * g.grid.z * g.block.x * g.block.y * g.block.z;
     unsigned int* out = nullptr;
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GridCoverageTest,
 
 class BadConfigurationTest : public ::testing::TestWithParam<Geometry> {};
 
-TEST_P(BadConfigurationTest, IsReportedAsALaunchErrorAndRunsNothing) {
+TEST_P(BadConfigurationTest, IsReportedAsALaunchErrorAndRunsNothing)
+{
     const Geometry g = GetParam();
     unsigned int* out = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMallocManaged(&out, sizeof(unsigned int) * 4096));
@@ -65,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, BadConfigurationTest,
                                            Geometry{dim3(1), dim3(1, 1, 65)}, Geometry{dim3(0), dim3(32)},
                                            Geometry{dim3(1, 65536), dim3(1)}));
 
-TEST(LaunchStreamTest, ADestroyedStreamIsAnInvalidHandle) {
+TEST(LaunchStreamTest, ADestroyedStreamIsAnInvalidHandle)
+{
     cudaStream_t stream = nullptr;
     ASSERT_EQ(cudaSuccess, cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
     unsigned int* out = nullptr;

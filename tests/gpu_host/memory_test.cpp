@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(MemoryTest, EveryKindComesZeroedAndIsFreedByItsOwnCall) {
+TEST(MemoryTest, EveryKindComesZeroedAndIsFreedByItsOwnCall)
+{
     void* device = nullptr;
     void* managed = nullptr;
     void* pinned = nullptr;
@@ -16,8 +17,8 @@ TEST(MemoryTest, EveryKindComesZeroedAndIsFreedByItsOwnCall) {
     const std::size_t size = 3 * 1024 * 1024 + 5;
     ASSERT_EQ(cudaSuccess, cudaMalloc(&device, size));
     ASSERT_EQ(cudaSuccess, cudaMallocManaged(&managed, size, cudaMemAttachGlobal));
-    ASSERT_EQ(cudaSuccess, cudaHostAlloc(&pinned, size, cudaHostAllocPortable | cudaHostAllocMapped |
-                                                             cudaHostAllocWriteCombined));
+    ASSERT_EQ(cudaSuccess,
+              cudaHostAlloc(&pinned, size, cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined));
     ASSERT_EQ(cudaSuccess, cudaMallocHost(&host, 64));
     for (void* p : {device, managed, pinned}) {
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(p) % 256);
@@ -36,7 +37,8 @@ TEST(MemoryTest, EveryKindComesZeroedAndIsFreedByItsOwnCall) {
     cudaGetLastError();
 }
 
-TEST(MemoryTest, RejectsBadAllocationRequests) {
+TEST(MemoryTest, RejectsBadAllocationRequests)
+{
     void* p = nullptr;
     EXPECT_EQ(cudaErrorInvalidValue, cudaMallocManaged(&p, 0));
     EXPECT_EQ(cudaErrorInvalidValue, cudaMallocManaged(&p, 16, 0x10));
@@ -44,7 +46,8 @@ TEST(MemoryTest, RejectsBadAllocationRequests) {
     EXPECT_EQ(cudaErrorInvalidValue, cudaGetLastError());
 }
 
-TEST(MemoryTest, CopiesAndSetsEveryDirectionWithinTheAllocation) {
+TEST(MemoryTest, CopiesAndSetsEveryDirectionWithinTheAllocation)
+{
     float* a = nullptr;
     float* b = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMalloc(&a, 64 * sizeof(float)));
@@ -74,7 +77,8 @@ TEST(MemoryTest, CopiesAndSetsEveryDirectionWithinTheAllocation) {
 }
 
 // An overrun on the device side is an invalid argument and copies nothing.
-TEST(MemoryTest, RefusesCopiesAndSetsThatLeaveTheAllocation) {
+TEST(MemoryTest, RefusesCopiesAndSetsThatLeaveTheAllocation)
+{
     char* device = nullptr;
     ASSERT_EQ(cudaSuccess, cudaMalloc(&device, 100));
     std::vector<char> host(200, 1);
@@ -83,8 +87,7 @@ TEST(MemoryTest, RefusesCopiesAndSetsThatLeaveTheAllocation) {
     EXPECT_EQ(cudaErrorInvalidValue, cudaMemcpy(device, host.data(), 10, cudaMemcpyDeviceToDevice));
     EXPECT_EQ(cudaErrorInvalidValue, cudaMemset(device + 1, 0, 100));
     EXPECT_EQ(cudaErrorInvalidValue, cudaMemset(host.data(), 0, 10));
-    EXPECT_EQ(cudaErrorInvalidMemcpyDirection,
-              cudaMemcpy(device, host.data(), 10, static_cast<cudaMemcpyKind>(7)));
+    EXPECT_EQ(cudaErrorInvalidMemcpyDirection, cudaMemcpy(device, host.data(), 10, static_cast<cudaMemcpyKind>(7)));
     EXPECT_EQ(0, device[0]);
     EXPECT_EQ(cudaSuccess, cudaMemcpy(host.data(), device + 50, 50, cudaMemcpyDeviceToHost));
     EXPECT_EQ(cudaSuccess, cudaFree(device));
@@ -96,7 +99,8 @@ TEST(MemoryTest, RefusesCopiesAndSetsThatLeaveTheAllocation) {
 // From 2 MiB on, memsets and copies run in pieces over the thread pool: every byte up to the odd
 // tail must still be written once, and a copy between overlapping ranges must still move the
 // bytes as memmove does.
-TEST(MemoryTest, LargeSetsAndCopiesWriteEveryByteOnce) {
+TEST(MemoryTest, LargeSetsAndCopiesWriteEveryByteOnce)
+{
     constexpr std::size_t mib = std::size_t{1} << 20;
     for (std::size_t size : {2 * mib - 1, 2 * mib, 5 * mib + 3}) {
         SCOPED_TRACE(size);
@@ -121,7 +125,8 @@ TEST(MemoryTest, LargeSetsAndCopiesWriteEveryByteOnce) {
     }
 }
 
-TEST(MemoryTest, LargeOverlappingCopiesMoveLikeMemmove) {
+TEST(MemoryTest, LargeOverlappingCopiesMoveLikeMemmove)
+{
     constexpr std::size_t size = std::size_t{3} << 20;
     constexpr std::size_t shift = 4097;
     std::uint8_t* device = nullptr;

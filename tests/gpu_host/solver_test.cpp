@@ -6,7 +6,8 @@ namespace {
 
 class PotrfTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(CUSOLVER_STATUS_SUCCESS, cusolverDnCreate(&handle));
         ASSERT_EQ(cudaSuccess, cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking));
         ASSERT_EQ(CUSOLVER_STATUS_SUCCESS, cusolverDnSetStream(handle, stream));
@@ -18,14 +19,16 @@ protected:
         ASSERT_EQ(cudaSuccess, cudaMallocManaged(&work, (lwork + 1) * sizeof(float)));
         *info = 12345;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(CUSOLVER_STATUS_SUCCESS, cusolverDnDestroy(handle));
         EXPECT_EQ(cudaSuccess, cudaStreamDestroy(stream));
         EXPECT_EQ(cudaSuccess, cudaFree(matrix));
         EXPECT_EQ(cudaSuccess, cudaFree(info));
         EXPECT_EQ(cudaSuccess, cudaFree(work));
     }
-    void load(float a00, float a01, float a10, float a11) {
+    void load(float a00, float a01, float a10, float a11)
+    {
         // column-major, as cuSOLVER reads it
         matrix[0] = a00;
         matrix[1] = a10;
@@ -41,9 +44,11 @@ protected:
     int lwork = 0;
 };
 
-TEST_F(PotrfTest, FactorsAPositiveDefiniteMatrixAndKeepsTheUpperEntry) {
+TEST_F(PotrfTest, FactorsAPositiveDefiniteMatrixAndKeepsTheUpperEntry)
+{
     load(4.0f, 2.0f, 2.0f, 5.0f);  // L = [2 0; 1 2]
-    ASSERT_EQ(CUSOLVER_STATUS_SUCCESS, cusolverDnSpotrf(handle, CUBLAS_FILL_MODE_LOWER, 2, matrix, 2, work, lwork, info));
+    ASSERT_EQ(CUSOLVER_STATUS_SUCCESS,
+              cusolverDnSpotrf(handle, CUBLAS_FILL_MODE_LOWER, 2, matrix, 2, work, lwork, info));
     ASSERT_EQ(cudaSuccess, cudaStreamSynchronize(stream));
     EXPECT_EQ(0, *info);
     EXPECT_FLOAT_EQ(2.0f, matrix[0]);
@@ -52,12 +57,14 @@ TEST_F(PotrfTest, FactorsAPositiveDefiniteMatrixAndKeepsTheUpperEntry) {
     EXPECT_FLOAT_EQ(2.0f, matrix[3]);
 }
 
-TEST_F(PotrfTest, ReportsTheLeadingMinorThatIsNotPositiveDefinite) {
+TEST_F(PotrfTest, ReportsTheLeadingMinorThatIsNotPositiveDefinite)
+{
     struct Case {
         float a00, a01, a10, a11;
         int minor;
     };
-    for (const Case& c : {Case{1.0f, 2.0f, 2.0f, 1.0f, 2}, Case{-1.0f, 0.0f, 0.0f, 1.0f, 1}, Case{0.0f, 0.0f, 0.0f, 0.0f, 1}}) {
+    for (const Case& c :
+         {Case{1.0f, 2.0f, 2.0f, 1.0f, 2}, Case{-1.0f, 0.0f, 0.0f, 1.0f, 1}, Case{0.0f, 0.0f, 0.0f, 0.0f, 1}}) {
         load(c.a00, c.a01, c.a10, c.a11);
         ASSERT_EQ(CUSOLVER_STATUS_SUCCESS,
                   cusolverDnSpotrf(handle, CUBLAS_FILL_MODE_LOWER, 2, matrix, 2, work, lwork, info));
@@ -65,7 +72,8 @@ TEST_F(PotrfTest, ReportsTheLeadingMinorThatIsNotPositiveDefinite) {
     }
 }
 
-TEST_F(PotrfTest, NamesTheWrongParameterWithoutTouchingTheMatrix) {
+TEST_F(PotrfTest, NamesTheWrongParameterWithoutTouchingTheMatrix)
+{
     load(4.0f, 2.0f, 2.0f, 5.0f);
     EXPECT_EQ(CUSOLVER_STATUS_INVALID_VALUE,
               cusolverDnSpotrf(handle, CUBLAS_FILL_MODE_LOWER, 2, matrix, 1, work, lwork, info));
@@ -76,7 +84,8 @@ TEST_F(PotrfTest, NamesTheWrongParameterWithoutTouchingTheMatrix) {
     EXPECT_EQ(4.0f, matrix[0]);
 }
 
-TEST(SolverWorkspaceTest, QueriesGiveUsableLengthsAndRejectBadShapes) {
+TEST(SolverWorkspaceTest, QueriesGiveUsableLengthsAndRejectBadShapes)
+{
     cusolverDnHandle_t handle;
     ASSERT_EQ(CUSOLVER_STATUS_SUCCESS, cusolverDnCreate(&handle));
     const int rows = 4092;

@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(EventTest, ElapsedTimeIsWallTimeBetweenRecords) {
+TEST(EventTest, ElapsedTimeIsWallTimeBetweenRecords)
+{
     cudaEvent_t start;
     cudaEvent_t stop;
     ASSERT_EQ(cudaSuccess, cudaEventCreate(&start));
@@ -29,7 +30,8 @@ TEST(EventTest, ElapsedTimeIsWallTimeBetweenRecords) {
 }
 
 // Timing from one thread while another records: the race only shows under ThreadSanitizer.
-TEST(EventTest, RecordAndElapsedTimeOnTwoThreads) {
+TEST(EventTest, RecordAndElapsedTimeOnTwoThreads)
+{
     cudaEvent_t start;
     cudaEvent_t stop;
     ASSERT_EQ(cudaSuccess, cudaEventCreate(&start));
@@ -51,7 +53,8 @@ TEST(EventTest, RecordAndElapsedTimeOnTwoThreads) {
     EXPECT_EQ(cudaSuccess, cudaEventDestroy(stop));
 }
 
-TEST(StreamTest, ManyStreamsLiveUntilDestroyed) {
+TEST(StreamTest, ManyStreamsLiveUntilDestroyed)
+{
     std::vector<cudaStream_t> streams(8184);
     for (cudaStream_t& s : streams) {
         ASSERT_EQ(cudaSuccess, cudaStreamCreateWithFlags(&s, cudaStreamNonBlocking));
@@ -66,7 +69,8 @@ TEST(StreamTest, ManyStreamsLiveUntilDestroyed) {
     cudaGetLastError();
 }
 
-TEST(DeviceTest, DescribesTheHostStandInHonestly) {
+TEST(DeviceTest, DescribesTheHostStandInHonestly)
+{
     int count = 0;
     ASSERT_EQ(cudaSuccess, cudaGetDeviceCount(&count));
     EXPECT_EQ(1, count);
@@ -80,7 +84,8 @@ TEST(DeviceTest, DescribesTheHostStandInHonestly) {
     cudaGetLastError();
 }
 
-TEST(ErrorNameTest, NamesAndDescribesCodes) {
+TEST(ErrorNameTest, NamesAndDescribesCodes)
+{
     EXPECT_STREQ("cudaSuccess", cudaGetErrorName(cudaSuccess));
     EXPECT_STREQ("cudaErrorInvalidValue", cudaGetErrorName(cudaErrorInvalidValue));
     EXPECT_STREQ("cudaErrorMemoryAllocation", cudaGetErrorName(static_cast<cudaError_t>(2)));

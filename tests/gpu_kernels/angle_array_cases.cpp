@@ -84,8 +84,9 @@ Comparison runDCBinVals(const std::vector<Cell>& cells, const std::vector<int>& 
         for (int h = 0; h < kHypotheses; ++h) {
             const float phi = table[static_cast<std::size_t>(cells[i].doppler_idx * kUnwrapCandidates + chosen[i] + h)];
             for (int c = 0; c < kChannels; ++c) {
-                appendComplex(result.device, out[(kHypotheses * i + static_cast<std::size_t>(h)) * kChannels +
-                                                 static_cast<std::size_t>(c)]);
+                appendComplex(
+                    result.device,
+                    out[(kHypotheses * i + static_cast<std::size_t>(h)) * kChannels + static_cast<std::size_t>(c)]);
                 appendComplex(result.gold, dcBinValGold(values[i * kChannels + static_cast<std::size_t>(c)],
                                                         static_cast<unsigned int>(c), phi));
             }
@@ -119,8 +120,8 @@ Comparison azimuthApertures()
     }
     std::vector<float2> dc_copy = dc;
     std::vector<float2> out(static_cast<std::size_t>(kRows) * kAngleFftSize, float2{kUntouched, kUntouched});
-    KELVARO_LAUNCH(CreateAzimuthArray, dim3(1, 1, kDetections), dim3(kAzimuthElements, kHypotheses, 1),
-                   cudaStream_t{}, out.data(), dc_copy.data(), az_channels.data());
+    KELVARO_LAUNCH(CreateAzimuthArray, dim3(1, 1, kDetections), dim3(kAzimuthElements, kHypotheses, 1), cudaStream_t{},
+                   out.data(), dc_copy.data(), az_channels.data());
     cudaDeviceSynchronize();
 
     Comparison result;
@@ -128,7 +129,8 @@ Comparison azimuthApertures()
         for (int p = 0; p < kAngleFftSize; ++p) {
             float2 gold{kUntouched, kUntouched};
             if (p >= 71 && p <= 183) {
-                const float2 v = dc[static_cast<std::size_t>(q * kChannels) + az_channels[static_cast<std::size_t>(p - 71)]];
+                const float2 v =
+                    dc[static_cast<std::size_t>(q * kChannels) + az_channels[static_cast<std::size_t>(p - 71)]];
                 const float w = hannGold(p);
                 gold = float2{v.x * w, v.y * w};
             }
@@ -149,8 +151,8 @@ Comparison elevationApertures()
     const std::vector<float2> dc = randomValues(static_cast<std::size_t>(kRows) * kChannels, 41u);
     std::vector<float2> dc_copy = dc;
     std::vector<float2> out(static_cast<std::size_t>(kRows) * 10 * kAngleFftSize, float2{kUntouched, kUntouched});
-    KELVARO_LAUNCH(CreateElevationArray, dim3(1, 1, kDetections), dim3(10, kHypotheses, 1), cudaStream_t{},
-                   out.data(), dc_copy.data(), kElevationRows);
+    KELVARO_LAUNCH(CreateElevationArray, dim3(1, 1, kDetections), dim3(10, kHypotheses, 1), cudaStream_t{}, out.data(),
+                   dc_copy.data(), kElevationRows);
     cudaDeviceSynchronize();
 
     std::vector<float2> gold(out.size(), float2{kUntouched, kUntouched});
@@ -176,8 +178,7 @@ Comparison elevationPowerSum()
     constexpr int kDetections = 2;
     constexpr int kRows = kDetections * kHypotheses;
     constexpr int kElevationRows = 10;
-    std::vector<float2> spectrum =
-        randomValues(static_cast<std::size_t>(kRows) * kElevationRows * kAngleFftSize, 51u);
+    std::vector<float2> spectrum = randomValues(static_cast<std::size_t>(kRows) * kElevationRows * kAngleFftSize, 51u);
     std::vector<float> sums(static_cast<std::size_t>(kRows) * kAngleFftSize, kUntouched);
     KELVARO_LAUNCH(ElevationSum, dim3(1, 1, kDetections), dim3(89, kHypotheses, 1), cudaStream_t{}, spectrum.data(),
                    sums.data(), kElevationRows);
@@ -202,12 +203,9 @@ Comparison mergePeaksHypothesisChoice()
         float el[3];
     };
     const Peaks peaks[] = {
-        {{1.0f, 5.0f, 2.0f}, {1.0f, 1.0f, 1.0f}},
-        {{2.0f, 2.0f, 1.0f}, {3.0f, 3.0f, 3.0f}},
-        {{1.0f, 4.0f, 4.0f}, {1.0f, 1.0f, 1.0f}},
-        {{-1.0f, 0.0f, -3.0f}, {2.0f, 2.0f, 2.0f}},
-        {{NAN, 1.0f, NAN}, {1.0f, 1.0f, 1.0f}},
-        {{NAN, NAN, NAN}, {1.0f, 1.0f, 1.0f}},
+        {{1.0f, 5.0f, 2.0f}, {1.0f, 1.0f, 1.0f}}, {{2.0f, 2.0f, 1.0f}, {3.0f, 3.0f, 3.0f}},
+        {{1.0f, 4.0f, 4.0f}, {1.0f, 1.0f, 1.0f}}, {{-1.0f, 0.0f, -3.0f}, {2.0f, 2.0f, 2.0f}},
+        {{NAN, 1.0f, NAN}, {1.0f, 1.0f, 1.0f}},   {{NAN, NAN, NAN}, {1.0f, 1.0f, 1.0f}},
     };
     constexpr int kDetections = 6;
     const int dopplers[kDetections] = {64, 0, 127, 30, 100, 64};
@@ -249,11 +247,11 @@ Comparison mergePeaksHypothesisChoice()
         const int v = candidates[static_cast<std::size_t>(dopplers[i] * kUnwrapCandidates + chosen_in[i] + h)];
         const int az_idx = 10 * i + h + 1;
         result.device.insert(result.device.end(),
-                             {double(d.azimuth_idx), double(d.elevation_idx), double(d.velocity_idx),
-                              double(d.azimuth), double(d.velocity), bitsOf(d.ground_velocity), double(d.range_idx)});
-        result.gold.insert(result.gold.end(),
-                           {double(az_idx), double(100 + 10 * i + h), double(v + 768), double(azimuthDegreesGold(az_idx)),
-                            double(static_cast<float>(v + 1) * 0.0409f), double(0x7FC00000u), 7.0});
+                             {double(d.azimuth_idx), double(d.elevation_idx), double(d.velocity_idx), double(d.azimuth),
+                              double(d.velocity), bitsOf(d.ground_velocity), double(d.range_idx)});
+        result.gold.insert(result.gold.end(), {double(az_idx), double(100 + 10 * i + h), double(v + 768),
+                                               double(azimuthDegreesGold(az_idx)),
+                                               double(static_cast<float>(v + 1) * 0.0409f), double(0x7FC00000u), 7.0});
     }
     // The hypotheses the rules above must pick, independent of the reference.
     const int expected[kDetections] = {1, 0, 1, 0, 1, 0};

@@ -75,8 +75,8 @@ Comparison runDeltaPhiBatched(const std::vector<Detection>& dets)
     PairFixture f = pairFixture(dets);
     std::vector<int> table = unwrapTable();
     std::vector<int> chosen(dets.size(), -1);
-    KELVARO_LAUNCH_COOP(DeltaPhi, dim3(1, 1, static_cast<unsigned int>(dets.size())), dim3(14, 1, 1),
-                        cudaStream_t{}, f.cube.data(), f.detections.data(), table.data(), chosen.data());
+    KELVARO_LAUNCH_COOP(DeltaPhi, dim3(1, 1, static_cast<unsigned int>(dets.size())), dim3(14, 1, 1), cudaStream_t{},
+                        f.cube.data(), f.detections.data(), table.data(), chosen.data());
     cudaDeviceSynchronize();
 
     Comparison result;
@@ -178,8 +178,8 @@ Comparison simplePeakRows()
     }
     std::vector<float> values(kRows);
     std::vector<int> indices(kRows);
-    KELVARO_LAUNCH_COOP(FindSimplePeak, dim3(1, 1, 2), dim3(kAngleFftSize, kHypotheses, 1), cudaStream_t{},
-                        sums.data(), values.data(), indices.data());
+    KELVARO_LAUNCH_COOP(FindSimplePeak, dim3(1, 1, 2), dim3(kAngleFftSize, kHypotheses, 1), cudaStream_t{}, sums.data(),
+                        values.data(), indices.data());
     cudaDeviceSynchronize();
 
     std::vector<std::vector<float>> rows;

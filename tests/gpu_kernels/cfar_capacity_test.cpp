@@ -33,7 +33,8 @@ TEST(CfarCapacity, CountsEveryHitAndStoresOnlyWhatFits)
     EXPECT_EQ(getCfarDetectionCounter(), static_cast<int>(gold.hits.size()));
     for (unsigned int i = 0; i < kCapacity; ++i) {
         const int id = hits[i].id;
-        EXPECT_TRUE(std::any_of(gold.hits.begin(), gold.hits.end(), [id](const cfar_detection& h) { return h.id == id; }))
+        EXPECT_TRUE(
+            std::any_of(gold.hits.begin(), gold.hits.end(), [id](const cfar_detection& h) { return h.id == id; }))
             << "slot " << i << " holds id " << id;
     }
     for (size_t i = kCapacity; i < hits.size(); ++i) {

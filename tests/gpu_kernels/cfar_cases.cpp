@@ -1,6 +1,6 @@
 #include "cfar_gold.h"
-#include "gpu_kernels.h"
 #include "cuda_check.h"
+#include "gpu_kernels.h"
 #include "kernel_cases.h"
 
 #include <algorithm>
@@ -44,8 +44,8 @@ void appendHits(std::vector<double>& out, std::vector<cfar_detection> hits)
 {
     std::sort(hits.begin(), hits.end(), [](const cfar_detection& a, const cfar_detection& b) { return a.id < b.id; });
     for (const cfar_detection& h : hits) {
-        out.insert(out.end(), {double(h.id), double(h.range_idx), double(h.doppler_idx), double(h.snr),
-                               double(h.pruned)});
+        out.insert(out.end(),
+                   {double(h.id), double(h.range_idx), double(h.doppler_idx), double(h.snr), double(h.pruned)});
     }
 }
 
@@ -66,8 +66,8 @@ Comparison runCfar(const std::vector<float>& map_in, const CfarGoldSettings& s)
     std::vector<cfar_detection> hits(kCapacity, cfar_detection{});
 
     resetCfarDetectionCounter();
-    KELVARO_LAUNCH(CFAR_1D_Range_Doppler, dim3(8, 8, 1), dim3(32, 16, 1), cudaStream_t{}, map.data(), mask,
-                   hits.data(), s.train, s.guard, s.range_threshold_db, s.doppler_threshold_db, kCapacity);
+    KELVARO_LAUNCH(CFAR_1D_Range_Doppler, dim3(8, 8, 1), dim3(32, 16, 1), cudaStream_t{}, map.data(), mask, hits.data(),
+                   s.train, s.guard, s.range_threshold_db, s.doppler_threshold_db, kCapacity);
     cudaDeviceSynchronize();
     const int counter = getCfarDetectionCounter();
 
@@ -217,10 +217,10 @@ Comparison pruningNeighbourRules()
     // Equal neighbours both stay; a stronger cell straight above or below does not prune; a
     // stronger cell in the next range column, on either diagonal, does.
     const std::vector<Target> cells = {
-        {10, 10, 50.0f}, {10, 11, 50.0f},                    // equal pair
+        {10, 10, 50.0f}, {10, 11, 50.0f},                   // equal pair
         {30, 20, 50.0f}, {31, 20, 70.0f}, {29, 20, 70.0f},  // stronger above and below
-        {50, 40, 50.0f}, {51, 41, 51.0f},                    // stronger diagonal
-        {70, 60, 50.0f}, {70, 59, 50.5f},                    // stronger left
+        {50, 40, 50.0f}, {51, 41, 51.0f},                   // stronger diagonal
+        {70, 60, 50.0f}, {70, 59, 50.5f},                   // stronger left
     };
     const std::vector<Target> hits = {{10, 10, 0}, {10, 11, 0}, {30, 20, 0}, {50, 40, 0}, {70, 60, 0}};
     return runPruning(pruningInput(cells, hits), CfarGoldSettings{}, kCapacity);
@@ -230,7 +230,10 @@ Comparison pruningRangeLimit()
 {
     // Defaults: 0.390625 m bins, range_corr 0.175, pruning range 15: bin 38 can be pruned, 39 not.
     const std::vector<Target> cells = {
-        {10, 38, 50.0f}, {10, 37, 60.0f}, {20, 39, 50.0f}, {20, 40, 60.0f},
+        {10, 38, 50.0f},
+        {10, 37, 60.0f},
+        {20, 39, 50.0f},
+        {20, 40, 60.0f},
     };
     CfarGoldSettings s;
     s.range_corr = 0.175f;
@@ -241,7 +244,10 @@ Comparison pruningAlternativeMode()
 {
     // A stronger neighbour prunes only when it is itself a CFAR hit (its mask entry is set).
     const std::vector<Target> cells = {
-        {10, 10, 50.0f}, {10, 11, 60.0f}, {40, 10, 50.0f}, {41, 11, 60.0f},
+        {10, 10, 50.0f},
+        {10, 11, 60.0f},
+        {40, 10, 50.0f},
+        {41, 11, 60.0f},
     };
     PruningInput in = pruningInput(cells, {{10, 10, 0}, {40, 10, 0}, {41, 11, 0}});
     in.mask[41 * kMapCols + 11] = true;
@@ -255,7 +261,10 @@ Comparison pruningWrappedNeighbours()
 {
     // Neighbours of range bin 0 and of Doppler rows 0 and 127 come from the other end.
     const std::vector<Target> cells = {
-        {0, 0, 50.0f}, {127, 255, 60.0f}, {127, 5, 50.0f}, {0, 6, 60.0f},
+        {0, 0, 50.0f},
+        {127, 255, 60.0f},
+        {127, 5, 50.0f},
+        {0, 6, 60.0f},
     };
     CfarGoldSettings s;
     s.peak_pruning_range = 1000.0f;

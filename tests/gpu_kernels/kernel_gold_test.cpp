@@ -29,10 +29,9 @@ std::ostream& operator<<(std::ostream& os, const KernelCase& c)
 const KernelCase kKernelCases[] = {
     {"CFAR_1D_Range_Doppler", "training cells wrapping at range bin 0 and Doppler rows 0 and 127",
      cfarWrappedTrainingCells, 0.0},
-    {"CFAR_1D_Range_Doppler", "range correction 0.175 and range bins 242 to 250", cfarRangeCorrectionAndLastBins,
+    {"CFAR_1D_Range_Doppler", "range correction 0.175 and range bins 242 to 250", cfarRangeCorrectionAndLastBins, 0.0},
+    {"CFAR_1D_Range_Doppler", "guard 120 and train 20, past one Doppler wrap-around", cfarTrainingReachingPastTheMap,
      0.0},
-    {"CFAR_1D_Range_Doppler", "guard 120 and train 20, past one Doppler wrap-around",
-     cfarTrainingReachingPastTheMap, 0.0},
     {"CFAR_1D_Range_Doppler", "no training cells", cfarWithoutTrainingCells, 0.0},
     {"CFAR_1D_Range_Doppler", "cell exactly on the threshold", cfarThresholdIsStrict, 0.0},
     {"CFAR_1D_Range_Doppler", "alternative pruning mode marks the mask", cfarAlternativeModeMask, 0.0},

@@ -16,7 +16,7 @@ Comparison runPdist2(const float inverse_covariance[4])
         float velocity;
     };
     const Point points[] = {{10.0f, 1.0f}, {-40.0f, 3.0f}, {5.5f, -2.0f}, {10.1f, 1.1f},
-                            {70.0f, 0.0f},  {11.0f, 1.0f},  {5.5f, -2.0f}};
+                            {70.0f, 0.0f}, {11.0f, 1.0f},  {5.5f, -2.0f}};
     std::vector<detection> detections;
     for (const Point& p : points) {
         detection d{};

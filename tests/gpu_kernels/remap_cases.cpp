@@ -83,8 +83,7 @@ Comparison squareLawThreeChannels()
         v = float2{random.uniform(-1e3f, 1e3f), random.uniform(-1e3f, 1e3f)};
     }
     std::vector<float> power(spectrum.size(), -1.0f);
-    KELVARO_LAUNCH(SquareLawDetector, dim3(8, 4, kChannelsRun), kBlock, cudaStream_t{}, spectrum.data(),
-                   power.data());
+    KELVARO_LAUNCH(SquareLawDetector, dim3(8, 4, kChannelsRun), kBlock, cudaStream_t{}, spectrum.data(), power.data());
     cudaDeviceSynchronize();
 
     Comparison result;

@@ -11,7 +11,8 @@ float2 frameToChannelsGold(const std::vector<uint32_t>& raw, const std::vector<f
     const unsigned int t = c / 16;
     const unsigned int d = (c / 4) % 4;
     const unsigned int r = c % 4;
-    const std::size_t s = 4 * (x + kSamplesPerLoop * y + kSamplesPerDevice * static_cast<std::size_t>(d)) + kSamplesPerChirp * t + r;
+    const std::size_t s =
+        4 * (x + kSamplesPerLoop * y + kSamplesPerDevice * static_cast<std::size_t>(d)) + kSamplesPerChirp * t + r;
     const uint32_t sample = raw[s];
     const float I = static_cast<float>(static_cast<int16_t>(sample & 0xFFFFu));
     const float Q = static_cast<float>(static_cast<int16_t>(sample >> 16));

@@ -112,14 +112,14 @@ TEST_P(DriverRetries, LostAndCorruptedRepliesAreRetriedUpToTheRetryCount)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DriverRetries,
-    testing::Values(RetryCase{"OneLostReply", 1, 0, kMmwlOk, 2}, RetryCase{"ThreeLostReplies", 3, 0, kMmwlOk, 4},
-                    RetryCase{"FourLostRepliesExhaustTheRetries", 4, 0, kMmwlErrRespTimeout, 4},
-                    RetryCase{"OneCorruptedReply", 0, 1, kMmwlOk, 2},
-                    RetryCase{"FourCorruptedRepliesExhaustTheRetries", 0, 4, kMmwlErrCrc, 4},
-                    RetryCase{"LostThenCorrupted", 1, 1, kMmwlOk, 3}),
-    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DriverRetries,
+                         testing::Values(RetryCase{"OneLostReply", 1, 0, kMmwlOk, 2},
+                                         RetryCase{"ThreeLostReplies", 3, 0, kMmwlOk, 4},
+                                         RetryCase{"FourLostRepliesExhaustTheRetries", 4, 0, kMmwlErrRespTimeout, 4},
+                                         RetryCase{"OneCorruptedReply", 0, 1, kMmwlOk, 2},
+                                         RetryCase{"FourCorruptedRepliesExhaustTheRetries", 0, 4, kMmwlErrCrc, 4},
+                                         RetryCase{"LostThenCorrupted", 1, 1, kMmwlOk, 3}),
+                         [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
 TEST(DriverBookkeeping, TheInterruptCountWrapsAfter256AndOnlyItsDifferenceToTheHandledCountMatters)
 {

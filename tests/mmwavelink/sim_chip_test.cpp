@@ -290,8 +290,8 @@ TEST(SimFaultsSetting, MalformedValuesAreRefusedWithTheirReason)
         const char* text;
         const char* mentions;
     } cases[] = {
-        {"4:no-boot", "chip 0 to 3"},     {"no-boot", "chip 0 to 3"},         {"0:no-boat", "unknown fault 'no-boat'"},
-        {"0:no-boot,", "empty item"},     {"0:no-boot,,1:bad-crc", "chip 0"}, {"10:bad-crc", "chip 0 to 3"},
+        {"4:no-boot", "chip 0 to 3"}, {"no-boot", "chip 0 to 3"},         {"0:no-boat", "unknown fault 'no-boat'"},
+        {"0:no-boot,", "empty item"}, {"0:no-boot,,1:bad-crc", "chip 0"}, {"10:bad-crc", "chip 0 to 3"},
         {"0:", "unknown fault ''"},
     };
     for (const auto& c : cases) {

@@ -77,8 +77,9 @@ TEST(PortOsiObjects, NullArgumentsGiveThree)
     void* sync = nullptr;
     CaptureStdout();
     ASSERT_EQ(osiSyncObjCreate(&sync, nullptr), 0);
-    EXPECT_TRUE(contains(GetCapturedStdout(), "osiSyncObjCreate\nNULL pName passed to osiSyncObjCreate\n"
-                                              "osiSyncObjCreate Done: Handle="));
+    EXPECT_TRUE(contains(GetCapturedStdout(),
+                         "osiSyncObjCreate\nNULL pName passed to osiSyncObjCreate\n"
+                         "osiSyncObjCreate Done: Handle="));
     osiSyncObjDelete(&sync);
 }
 
@@ -116,8 +117,9 @@ TEST_F(PortOsiLock, ATimedLockGivesUpOnAHeldLock)
     EXPECT_EQ(osiLockObjLock(&lock, 20), 1);
     EXPECT_EQ(osiLockObjLock(&lock, 0), 1);
     const std::string out = GetCapturedStdout();
-    EXPECT_TRUE(contains(out, "Timeout (ms): 20\n ** failed with code: 110 (Connection timed out)\n\n"
-                              "timeoutTime.tv_sec, tv_nsec: "))
+    EXPECT_TRUE(contains(out,
+                         "Timeout (ms): 20\n ** failed with code: 110 (Connection timed out)\n\n"
+                         "timeoutTime.tv_sec, tv_nsec: "))
         << out;
     release = true;
     holder.join();
@@ -166,8 +168,9 @@ TEST(PortOsiGlobalLock, AcquisitionsAreCountedOnTheConsole)
     ASSERT_EQ(osiLockObjDelete(&global), 0);
     const std::string out = GetCapturedStdout();
     EXPECT_TRUE(contains(out, "** pName is GlobalLockObj - Save Reference in pGlobalLockObj\n")) << out;
-    EXPECT_TRUE(contains(out, "\n**** GLOBAL LOCK ACQUIRED: Count 1 ****\n\n**** GLOBAL LOCK UNLOCKED: 0 ****\n"
-                              "\n**** GLOBAL LOCK ACQUIRED: Count 1 ****\n"))
+    EXPECT_TRUE(contains(out,
+                         "\n**** GLOBAL LOCK ACQUIRED: Count 1 ****\n\n**** GLOBAL LOCK UNLOCKED: 0 ****\n"
+                         "\n**** GLOBAL LOCK ACQUIRED: Count 1 ****\n"))
         << out;
     EXPECT_TRUE(contains(out, "osiLockObjDelete\n*** DESTROYING GLOBAL LOCK OBJ\n")) << out;
 }
@@ -178,12 +181,13 @@ TEST(PortOsiSpawn, RunsTheEntryOnTheCallingThread)
         std::thread::id thread;
         int value;
     } call{{}, 7};
-    EXPECT_EQ(osiSpawn([](void* arg) {
-                  auto* c = static_cast<Call*>(arg);
-                  c->thread = std::this_thread::get_id();
-                  c->value = 8;
-              },
-                       &call),
+    EXPECT_EQ(osiSpawn(
+                  [](void* arg) {
+                      auto* c = static_cast<Call*>(arg);
+                      c->thread = std::this_thread::get_id();
+                      c->value = 8;
+                  },
+                  &call),
               0);
     EXPECT_EQ(call.thread, std::this_thread::get_id());
     EXPECT_EQ(call.value, 8);

@@ -25,13 +25,21 @@ TEST_F(PortBoardControl, ResetOfEachChipWritesItsExpanderBytes)
         const char* assertLines;
         const char* releaseLines;
     } cases[] = {
-        {0, {0x02, 0xEF}, "|RESET Device [0] with cmd[1]: EF\n|Write cmd: 0x2 0xef\n",
+        {0,
+         {0x02, 0xEF},
+         "|RESET Device [0] with cmd[1]: EF\n|Write cmd: 0x2 0xef\n",
          "|Pull Device [0] out of RESET with cmd[1]: FF\n|Write cmd: 0x2 0xff\n"},
-        {1, {0x02, 0xBF}, "|RESET Device [1] with cmd[1]: BF\n|Write cmd: 0x2 0xbf\n",
+        {1,
+         {0x02, 0xBF},
+         "|RESET Device [1] with cmd[1]: BF\n|Write cmd: 0x2 0xbf\n",
          "|Pull Device [1] out of RESET with cmd[1]: FF\n|Write cmd: 0x2 0xff\n"},
-        {2, {0x03, 0xFE}, "|RESET Device [2] with cmd[1]: FE\n|Write cmd: 0x3 0xfe\n",
+        {2,
+         {0x03, 0xFE},
+         "|RESET Device [2] with cmd[1]: FE\n|Write cmd: 0x3 0xfe\n",
          "|Pull Device [2] out of RESET with cmd[1]: FF\n|Write cmd: 0x3 0xff\n"},
-        {3, {0x03, 0xFB}, "|RESET Device [3] with cmd[1]: FB\n|Write cmd: 0x3 0xfb\n",
+        {3,
+         {0x03, 0xFB},
+         "|RESET Device [3] with cmd[1]: FB\n|Write cmd: 0x3 0xfb\n",
          "|Pull Device [3] out of RESET with cmd[1]: FF\n|Write cmd: 0x3 0xff\n"},
     };
     for (const auto& c : cases) {
@@ -51,8 +59,8 @@ TEST_F(PortBoardControl, ResetOfEachChipWritesItsExpanderBytes)
         EXPECT_FALSE(chips[c.chip].pins().inReset);
 
         const Command release{c.assert[0], 0xFF};
-        EXPECT_EQ(board.i2cCommands, (std::vector<Command>{{0x06, 0xAF}, {0x07, 0xFA}, c.assert,
-                                                           {0x06, 0xAF}, {0x07, 0xFA}, release}));
+        EXPECT_EQ(board.i2cCommands,
+                  (std::vector<Command>{{0x06, 0xAF}, {0x07, 0xFA}, c.assert, {0x06, 0xAF}, {0x07, 0xFA}, release}));
     }
 }
 

@@ -33,8 +33,7 @@ struct EventLog {
     bool waitFor(int chip, std::uint16_t eventId)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(5),
-                                [&] { return events.count({chip, eventId}) != 0; });
+        return arrived.wait_for(lock, std::chrono::seconds(5), [&] { return events.count({chip, eventId}) != 0; });
     }
 };
 EventLog eventLog;
@@ -70,8 +69,7 @@ protected:
     PortOnSimulatedCascade()
         : chips{SimChip(0, {}), SimChip(1, {}), SimChip(2, {}), SimChip(3, {})},
           board({&chips[0], &chips[1], &chips[2], &chips[3]})
-    {
-    }
+    {}
 
     void TearDown() override
     {

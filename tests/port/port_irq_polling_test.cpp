@@ -68,8 +68,7 @@ TEST_F(PortIrqPolling, OneThreadServesAllFourChips)
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(count(out, "Created new thread:0x"), 1u) << out;
     EXPECT_EQ(count(out, "Polling thread already running: 0x"), 3u) << out;
-    EXPECT_TRUE(contains(out, "Device Index [3] rlsEnableDevice\nStarting IRQ Polling Thread for device: 3\n"))
-        << out;
+    EXPECT_TRUE(contains(out, "Device Index [3] rlsEnableDevice\nStarting IRQ Polling Thread for device: 3\n")) << out;
     EXPECT_EQ(rlsEnableDevice(4), -7);
     EXPECT_EQ(rlsDisableDevice(4), -7);
     EXPECT_EQ(rlsRegisterInterruptHandler(4, countingHandler, nullptr), -7);

@@ -115,8 +115,8 @@ TEST_F(PortSpi, FailedTransfersGiveTheirCodes)
         board.spiWordWriteResult = c.wordWrite;
         buffer[c.length] = 0xEE;
         CaptureStdout();
-        const int result = c.write ? rlsCommIfWrite(context(1), buffer, c.length)
-                                   : rlsCommIfRead(context(1), buffer, c.length);
+        const int result =
+            c.write ? rlsCommIfWrite(context(1), buffer, c.length) : rlsCommIfRead(context(1), buffer, c.length);
         const std::string out = GetCapturedStdout();
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(contains(out, c.message)) << c.what << "\n" << out;
@@ -187,7 +187,9 @@ TEST_F(PortSpi, AFailedOpenLeavesTheChipOut)
 {
     board.failSpiOpen = true;
     ASSERT_EQ(rlsEnableDevice(1), 0);
-    ASSERT_EQ(rlsRegisterInterruptHandler(1, [](std::uint8_t, void*) {}, nullptr), 0);
+    ASSERT_EQ(rlsRegisterInterruptHandler(
+                  1, [](std::uint8_t, void*) {}, nullptr),
+              0);
     CaptureStdout();
     EXPECT_EQ(rlsCommIfOpen(1), nullptr);
     const std::string out = GetCapturedStdout();

@@ -1,6 +1,6 @@
+#include "simulated_board.h"
 #include "board_wiring.h"
 #include "fake_chip.h"
-#include "simulated_board.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <stdexcept>
 
 Bytes requestBytes(std::uint16_t packet_type, std::uint16_t version, std::uint16_t echo, std::uint16_t mode)
 {
@@ -28,7 +28,7 @@ sockaddr_in loopback(std::uint16_t port)
     return address;
 }
 
-} // namespace
+}  // namespace
 
 ModeChangeClient::ModeChangeClient(std::uint16_t service_port)
     : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)), service_port_(service_port)

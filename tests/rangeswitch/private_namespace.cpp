@@ -1,7 +1,5 @@
 #include "private_namespace.h"
 
-#include <cerrno>
-#include <cstring>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -9,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string bringLoopbackUp()
     return error;
 }
 
-} // namespace
+}  // namespace
 
 std::string enterPrivateNamespace(const std::string& scratch_dir)
 {

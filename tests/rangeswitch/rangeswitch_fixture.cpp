@@ -22,7 +22,7 @@ const char* const config_files[] = {"radar_short_range_mmwconfig.txt", "radar_me
                                     "radar_long_range_mmwconfig.txt", "radar_ultra_long_range_mmwconfig.txt"};
 const fs::path config_dir = "/etc/kelvaro";
 
-} // namespace
+}  // namespace
 
 std::string statusCall(const char* group)
 {

@@ -1,11 +1,11 @@
 #include "rangeswitch_process.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
 #include <thread>
 
 extern char** environ;

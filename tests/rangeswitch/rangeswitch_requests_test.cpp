@@ -108,4 +108,4 @@ TEST_P(RequestTable, AnswersAndSwitchesAsExpected)
 INSTANTIATE_TEST_SUITE_P(Rangeswitch, RequestTable, ::testing::ValuesIn(request_cases),
                          [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
-} // namespace
+}  // namespace

@@ -23,8 +23,18 @@ Lines serviceLines(const Lines& lines)
 
 Bytes acknowledgement(std::uint16_t echo, std::uint16_t mode, std::uint8_t error_code)
 {
-    return {0x00, 0x03, 0x00, 0x01, static_cast<std::uint8_t>(echo >> 8), static_cast<std::uint8_t>(echo), 0x00,
-            static_cast<std::uint8_t>(mode), 0x00, 0x00, 0x00, error_code};
+    return {0x00,
+            0x03,
+            0x00,
+            0x01,
+            static_cast<std::uint8_t>(echo >> 8),
+            static_cast<std::uint8_t>(echo),
+            0x00,
+            static_cast<std::uint8_t>(mode),
+            0x00,
+            0x00,
+            0x00,
+            error_code};
 }
 
 // Sends a version-1 request and returns its acknowledgement.
@@ -181,4 +191,4 @@ TEST_F(RangeswitchTest, BusyPortEndsWith255)
     EXPECT_EQ(supervisorCalls(), Lines{});
 }
 
-} // namespace
+}  // namespace

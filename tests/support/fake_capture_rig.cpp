@@ -63,8 +63,7 @@ FakeCaptureFeeder::FakeCaptureFeeder(FakeCaptureRig& rig, std::function<FakeFram
               std::this_thread::sleep_until(next);
           }
       })
-{
-}
+{}
 
 FakeCaptureFeeder::~FakeCaptureFeeder()
 {

@@ -11,14 +11,16 @@ namespace {
 constexpr double kDegToRad = M_PI / 180.0;
 
 // Radial velocity of a static point at azimuth a as dsp_server's fit models it.
-double fittedModel(double azimuth_deg, const ReportedSensorVelocity& r) {
+double fittedModel(double azimuth_deg, const ReportedSensorVelocity& r)
+{
     const double a = azimuth_deg * kDegToRad;
     return -(r.vs_x * std::cos(a) + r.vs_y * std::sin(a));
 }
 
 }  // namespace
 
-TEST(EgoMotion, StaticScatterersFollowTheFittedModelFromEveryFrame) {
+TEST(EgoMotion, StaticScatterersFollowTheFittedModelFromEveryFrame)
+{
     EgoMotionScene scene;
     scene.sensor_vx_mps = 8;
     scene.sensor_vy_mps = 1.5;
@@ -33,7 +35,8 @@ TEST(EgoMotion, StaticScatterersFollowTheFittedModelFromEveryFrame) {
     }
 }
 
-TEST(EgoMotion, StaticScatterersSpreadOverAzimuthAndRange) {
+TEST(EgoMotion, StaticScatterersSpreadOverAzimuthAndRange)
+{
     const std::vector<GroundScatterer> s = staticScatterers(41, 50, 15, 80, 60);
     EgoMotionScene scene;
     scene.scatterers = s;
@@ -51,17 +54,19 @@ TEST(EgoMotion, StaticScatterersSpreadOverAzimuthAndRange) {
     }
 }
 
-TEST(EgoMotion, TheSceneMovesByTheRelativeVelocity) {
+TEST(EgoMotion, TheSceneMovesByTheRelativeVelocity)
+{
     EgoMotionScene scene;
     scene.sensor_vx_mps = 10;
     scene.scatterers = {mover(50, 0, 0, 0, 1), mover(40, -90, 0, 0, 1)};
     const std::vector<Target> later = targetsAt(scene, 0.5);
-    EXPECT_NEAR(later[0].range_m, 45, 1e-9);         // straight ahead: approached by 5 m
+    EXPECT_NEAR(later[0].range_m, 45, 1e-9);  // straight ahead: approached by 5 m
     EXPECT_NEAR(later[0].velocity_mps, -10, 1e-9);
     EXPECT_NEAR(later[1].azimuth_deg, -97.125, 1e-3);  // abeam towards +y: falls behind
 }
 
-TEST(EgoMotion, MoversKeepTheirRadialVelocityOverGround) {
+TEST(EgoMotion, MoversKeepTheirRadialVelocityOverGround)
+{
     EgoMotionScene scene;
     scene.sensor_vx_mps = 8;
     scene.sensor_vy_mps = 1.5;
@@ -76,7 +81,8 @@ TEST(EgoMotion, MoversKeepTheirRadialVelocityOverGround) {
     }
 }
 
-TEST(EgoMotion, ReportedSensorVelocity) {
+TEST(EgoMotion, ReportedSensorVelocity)
+{
     struct Case {
         double vx, vy, vs_x, vs_y, speed, alpha;
     };

@@ -12,17 +12,20 @@ using namespace kelvaro::recording;
 namespace {
 
 std::vector<std::uint32_t> synthesize(const std::vector<Target>& targets, const SynthesisSettings& settings,
-                                      std::uint64_t frame_number = 0) {
+                                      std::uint64_t frame_number = 0)
+{
     std::vector<std::uint32_t> frame(kSamplesPerFrame);
     FrameSynthesizer(targets, settings).synthesize(frame_number, frame.data());
     return frame;
 }
 
-std::complex<double> valueAt(const std::vector<std::uint32_t>& frame, std::size_t index) {
+std::complex<double> valueAt(const std::vector<std::uint32_t>& frame, std::size_t index)
+{
     return {double(sampleI(frame[index])), double(sampleQ(frame[index]))};
 }
 
-Target oneTarget() {
+Target oneTarget()
+{
     Target t;
     t.range_m = 17.3;
     t.velocity_mps = 5.1;  // beyond the 128-row Doppler span
@@ -38,7 +41,8 @@ Target oneTarget() {
 // The expected values are worked out from the frame layout by hand: the sample of loop y, chirp t,
 // ADC sample x, receiver r of capture slot d sits at 4 (x + 3072 y + 393216 d) + 1024 t + r and belongs
 // to the element at (h, v) of channel 16 t + 4 d + r.
-TEST(FrameSynthesizer, NoiselessSamplesFollowTheSignalModel) {
+TEST(FrameSynthesizer, NoiselessSamplesFollowTheSignalModel)
+{
     const Target t = oneTarget();
     const RadarGeometry g;
     SynthesisSettings settings;
@@ -49,8 +53,8 @@ TEST(FrameSynthesizer, NoiselessSamplesFollowTheSignalModel) {
         int slot, loop, chirp, sample, receiver, h, v;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0},      {1, 5, 1, 17, 1, 12, 0},    {3, 127, 11, 255, 3, 88, 9},
-        {2, 64, 9, 100, 2, 81, 4},  {2, 3, 7, 3, 0, 105, 0},    {0, 90, 8, 200, 2, 24, 1},
+        {0, 0, 0, 0, 0, 0, 0},     {1, 5, 1, 17, 1, 12, 0}, {3, 127, 11, 255, 3, 88, 9},
+        {2, 64, 9, 100, 2, 81, 4}, {2, 3, 7, 3, 0, 105, 0}, {0, 90, 8, 200, 2, 24, 1},
     };
     const double spacing = 1.0 / (256 * 0.0076316882);
     const double deg = M_PI / 180;
@@ -70,7 +74,8 @@ TEST(FrameSynthesizer, NoiselessSamplesFollowTheSignalModel) {
     }
 }
 
-TEST(FrameSynthesizer, TargetsAddUpAndGainsScaleTheirChannel) {
+TEST(FrameSynthesizer, TargetsAddUpAndGainsScaleTheirChannel)
+{
     Target a = oneTarget();
     Target b;
     b.range_m = 60;
@@ -101,7 +106,8 @@ TEST(FrameSynthesizer, TargetsAddUpAndGainsScaleTheirChannel) {
     }
 }
 
-TEST(FrameSynthesizer, NoiseIsWhiteGaussianAndReproducible) {
+TEST(FrameSynthesizer, NoiseIsWhiteGaussianAndReproducible)
+{
     SynthesisSettings settings;
     settings.noise_sigma = 20;
     settings.seed = 7;
@@ -122,7 +128,8 @@ TEST(FrameSynthesizer, NoiseIsWhiteGaussianAndReproducible) {
         sq_i += i * i;
         sq_q += q * q;
         cross += i * q;
-        if (k) lag += i * sampleI(single[k - 1]);
+        if (k)
+            lag += i * sampleI(single[k - 1]);
     }
     const double n = double(kSamplesPerFrame);
     EXPECT_NEAR(sum_i / n, 0, 0.1);
@@ -134,7 +141,8 @@ TEST(FrameSynthesizer, NoiseIsWhiteGaussianAndReproducible) {
     EXPECT_NEAR(lag / n / 400, 0, 0.01);
 }
 
-TEST(FrameSynthesizer, LoudTargetsClipInsteadOfWrapping) {
+TEST(FrameSynthesizer, LoudTargetsClipInsteadOfWrapping)
+{
     SynthesisSettings settings;
     settings.geometry.range_corr = 0;  // range 0, at rest, broadside: the same value in every sample
     Target t;

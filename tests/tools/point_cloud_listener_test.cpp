@@ -24,9 +24,11 @@ extern char** environ;
 namespace {
 
 // Broadcasts cannot leave a network namespace whose only interface is loopback.
-bool onlyLoopbackReachable() {
+bool onlyLoopbackReachable()
+{
     struct if_nameindex* interfaces = if_nameindex();
-    if (!interfaces) return false;
+    if (!interfaces)
+        return false;
     bool only_loopback = true;
     for (const struct if_nameindex* i = interfaces; i->if_index != 0; ++i)
         only_loopback = only_loopback && std::strcmp(i->if_name, "lo") == 0;
@@ -40,7 +42,8 @@ public:
     Datagram& u16(std::uint16_t v) { return put(v, 2); }
     Datagram& u32(std::uint32_t v) { return put(v, 4); }
     Datagram& u64(std::uint64_t v) { return put(v, 8); }
-    Datagram& f32(float v) {
+    Datagram& f32(float v)
+    {
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
         return put(bits, 4);
@@ -48,8 +51,10 @@ public:
     const std::vector<unsigned char>& bytes() const { return bytes_; }
 
 private:
-    Datagram& put(std::uint64_t v, int width) {
-        for (int i = width - 1; i >= 0; --i) bytes_.push_back((unsigned char)(v >> (8 * i)));
+    Datagram& put(std::uint64_t v, int width)
+    {
+        for (int i = width - 1; i >= 0; --i)
+            bytes_.push_back((unsigned char)(v >> (8 * i)));
         return *this;
     }
     std::vector<unsigned char> bytes_;
@@ -59,12 +64,14 @@ struct PointValues {
     float x, y, z, velocity, snr, ground_velocity;
 };
 
-PointValues pointOf(std::uint32_t frame, int i) {
+PointValues pointOf(std::uint32_t frame, int i)
+{
     return {i + 0.5f, -float(i), 0.25f, float(frame), 10.0f + i, -1.5f};
 }
 
-Datagram pointCloudDatagram(std::uint32_t frame, std::uint64_t timestamp, std::uint16_t position, std::uint16_t expected,
-                            int first, int count, std::uint16_t mode) {
+Datagram pointCloudDatagram(std::uint32_t frame, std::uint64_t timestamp, std::uint16_t position,
+                            std::uint16_t expected, int first, int count, std::uint16_t mode)
+{
     Datagram d;
     d.u16(1).u16(2).u32(frame).u64(timestamp).u16(position).u16(expected).u16(std::uint16_t(count)).u16(mode);
     for (int i = first; i < first + count; ++i) {
@@ -74,7 +81,8 @@ Datagram pointCloudDatagram(std::uint32_t frame, std::uint64_t timestamp, std::u
     return d;
 }
 
-std::string expectedFrame(std::uint32_t frame, std::uint64_t timestamp, int position, int mode, int points) {
+std::string expectedFrame(std::uint32_t frame, std::uint64_t timestamp, int position, int mode, int points)
+{
     std::ostringstream s;
     s << "frame " << frame << " timestamp " << timestamp << " position " << position << " mode " << mode << " points "
       << points << "/" << points << "\n";
@@ -88,7 +96,8 @@ std::string expectedFrame(std::uint32_t frame, std::uint64_t timestamp, int posi
     return s.str();
 }
 
-void broadcast(const std::vector<unsigned char>& bytes) {
+void broadcast(const std::vector<unsigned char>& bytes)
+{
     const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     ASSERT_GE(fd, 0);
     const int on = 1;
@@ -105,9 +114,11 @@ void broadcast(const std::vector<unsigned char>& bytes) {
 // kelvaro_listen as a child, with its standard output and error on pipes.
 class Listener {
 public:
-    explicit Listener(std::vector<std::string> arguments) {
+    explicit Listener(std::vector<std::string> arguments)
+    {
         int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -116,36 +127,45 @@ public:
         posix_spawn_file_actions_addclose(&actions, err[0]);
         arguments.insert(arguments.begin(), KELVARO_LISTEN);
         std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KELVARO_LISTEN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, KELVARO_LISTEN, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
         out_ = out[0];
         err_ = fdopen(err[0], "r");
     }
-    ~Listener() {
+    ~Listener()
+    {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (out_ >= 0) close(out_);
-        if (err_) std::fclose(err_);
+        if (out_ >= 0)
+            close(out_);
+        if (err_)
+            std::fclose(err_);
     }
 
     // Waits for the line that says the socket is bound.
-    bool waitUntilListening() {
+    bool waitUntilListening()
+    {
         char line[256];
         while (err_ && std::fgets(line, sizeof line, err_))
-            if (std::strstr(line, "listening")) return true;
+            if (std::strstr(line, "listening"))
+                return true;
         return false;
     }
 
     // Everything the listener printed, once it has exited; its exit code.
-    int finish(std::string& printed) {
+    int finish(std::string& printed)
+    {
         char buffer[4096];
-        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) printed.append(buffer, std::size_t(n));
+        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;)
+            printed.append(buffer, std::size_t(n));
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -160,14 +180,17 @@ private:
 
 class PointCloudListener : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!onlyLoopbackReachable()) GTEST_SKIP() << "broadcasts only inside tools/netns_run.sh";
+    void SetUp() override
+    {
+        if (!onlyLoopbackReachable())
+            GTEST_SKIP() << "broadcasts only inside tools/netns_run.sh";
     }
 };
 
 }  // namespace
 
-TEST_F(PointCloudListener, PrintsReassembledFramesAndStopsAfterN) {
+TEST_F(PointCloudListener, PrintsReassembledFramesAndStopsAfterN)
+{
     Listener listener({"--frames", "3", "--seconds", "20"});
     ASSERT_TRUE(listener.waitUntilListening());
 
@@ -187,7 +210,8 @@ TEST_F(PointCloudListener, PrintsReassembledFramesAndStopsAfterN) {
                            expectedFrame(40, 99, 12, 65535, 1));
 }
 
-TEST_F(PointCloudListener, StopsAfterTheTimeLimitWithoutTraffic) {
+TEST_F(PointCloudListener, StopsAfterTheTimeLimitWithoutTraffic)
+{
     Listener listener({"--seconds", "0.3"});
     ASSERT_TRUE(listener.waitUntilListening());
     std::string printed;
@@ -195,7 +219,8 @@ TEST_F(PointCloudListener, StopsAfterTheTimeLimitWithoutTraffic) {
     EXPECT_EQ(printed, "");
 }
 
-TEST(PointCloudListenerOptions, RefusesBadOptions) {
+TEST(PointCloudListenerOptions, RefusesBadOptions)
+{
     for (const char* bad : {"--frames", "--frames -2", "--seconds x", "--seconds -1", "extra"}) {
         const std::string command = std::string(KELVARO_LISTEN) + " " + bad + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());

@@ -6,7 +6,8 @@
 
 using namespace kelvaro::recording;
 
-TEST(RadarLayout, SampleIndexFollowsTheCaptureBlockOrder) {
+TEST(RadarLayout, SampleIndexFollowsTheCaptureBlockOrder)
+{
     struct Case {
         int slot, loop, chirp, sample, receiver;
         std::size_t index;
@@ -16,7 +17,7 @@ TEST(RadarLayout, SampleIndexFollowsTheCaptureBlockOrder) {
         {0, 0, 0, 0, 0, 0},
         {0, 0, 0, 0, 3, 3},
         {0, 0, 0, 1, 0, 4},
-        {0, 0, 1, 0, 1, 1025},          // channel 17 of loop 0, sample 0
+        {0, 0, 1, 0, 1, 1025},  // channel 17 of loop 0, sample 0
         {0, 1, 0, 0, 0, 12288},
         {1, 0, 0, 0, 0, 1572864},       // second block: /dev/awr1
         {3, 127, 11, 255, 3, 6291455},  // last sample of the frame
@@ -28,7 +29,8 @@ TEST(RadarLayout, SampleIndexFollowsTheCaptureBlockOrder) {
     EXPECT_EQ(kFrameBytes, 25165824u);
 }
 
-TEST(RadarLayout, ChannelNumberingAndSamplePacking) {
+TEST(RadarLayout, ChannelNumberingAndSamplePacking)
+{
     EXPECT_EQ(channelIndex(1, 0, 1), 17);
     EXPECT_EQ(channelIndex(11, 3, 3), 191);
     EXPECT_EQ(channelIndex(0, 2, 0), 8);
@@ -38,15 +40,15 @@ TEST(RadarLayout, ChannelNumberingAndSamplePacking) {
     EXPECT_EQ(packSample(32767, 1), 0x00017FFFu);
 }
 
-TEST(RadarLayout, VirtualElementPositions) {
+TEST(RadarLayout, VirtualElementPositions)
+{
     struct Case {
         int channel, horizontal, vertical;
     };
     const Case cases[] = {
-        {0, 0, 0},    {7, 7, 0},     {8, 56, 0},    {15, 63, 0},   {16, 7, 0},   {24, 63, 0},
-        {119, 56, 0}, {112, 49, 0},  {127, 112, 0}, {128, 22, 1},  {135, 29, 1}, {136, 78, 1},
-        {144, 23, 4}, {160, 24, 7},  {176, 25, 9},  {191, 88, 9},  {53, 26, 0},  {132, 26, 1},
-        {147, 26, 4}, {162, 26, 7},  {177, 26, 9},
+        {0, 0, 0},    {7, 7, 0},     {8, 56, 0},   {15, 63, 0},  {16, 7, 0},   {24, 63, 0},  {119, 56, 0},
+        {112, 49, 0}, {127, 112, 0}, {128, 22, 1}, {135, 29, 1}, {136, 78, 1}, {144, 23, 4}, {160, 24, 7},
+        {176, 25, 9}, {191, 88, 9},  {53, 26, 0},  {132, 26, 1}, {147, 26, 4}, {162, 26, 7}, {177, 26, 9},
     };
     for (const Case& c : cases) {
         const ElementPosition p = virtualElementPosition(c.channel);
@@ -55,10 +57,12 @@ TEST(RadarLayout, VirtualElementPositions) {
     }
 }
 
-TEST(RadarLayout, AzimuthRowCoversEveryPositionOnce) {
+TEST(RadarLayout, AzimuthRowCoversEveryPositionOnce)
+{
     std::multiset<int> positions;
     for (int c = 0; c < kChannels; ++c)
-        if (virtualElementPosition(c).vertical == 0) positions.insert(virtualElementPosition(c).horizontal);
+        if (virtualElementPosition(c).vertical == 0)
+            positions.insert(virtualElementPosition(c).horizontal);
     EXPECT_EQ(positions.size(), 128u);
     std::set<int> distinct(positions.begin(), positions.end());
     EXPECT_EQ(distinct.size(), 113u);

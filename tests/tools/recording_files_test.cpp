@@ -18,23 +18,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
+std::vector<std::string> split(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
-    while (std::getline(in, part, separator)) parts.push_back(part);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
     return parts;
 }
 
 }  // namespace
 
-TEST(RecordingFiles, TimestampsCompanionReplacesTheExtension) {
+TEST(RecordingFiles, TimestampsCompanionReplacesTheExtension)
+{
     EXPECT_EQ(timestampsPathFor("run1.raw"), fs::path("run1.timestamps"));
     EXPECT_EQ(timestampsPathFor("/data/a.b.raw"), fs::path("/data/a.b.timestamps"));
     EXPECT_EQ(timestampsPathFor("/data/rec"), fs::path("/data/rec.timestamps"));
 }
 
-TEST(RecordingFiles, FramesGoBackToBackWithOneTimestampLineEach) {
+TEST(RecordingFiles, FramesGoBackToBackWithOneTimestampLineEach)
+{
     TempDir dir;
     const fs::path raw = dir.path() / "rec.raw";
     RecordingWriter writer(raw, 1700000000123456789ull, 50000000);
@@ -55,16 +59,19 @@ TEST(RecordingFiles, FramesGoBackToBackWithOneTimestampLineEach) {
             in.read(reinterpret_cast<char*>(&sample), 4);
             EXPECT_EQ(sample, 0xA0000000u + k) << "frame " << k << " offset " << offset;
         }
-    EXPECT_EQ(readWholeFile(dir.path() / "rec.timestamps"), "1700000000123456789\n1700000000173456789\n1700000000223456789\n");
+    EXPECT_EQ(readWholeFile(dir.path() / "rec.timestamps"),
+              "1700000000123456789\n1700000000173456789\n1700000000223456789\n");
 }
 
-TEST(RecordingFiles, UncreatableFilesAreReported) {
+TEST(RecordingFiles, UncreatableFilesAreReported)
+{
     TempDir dir;
     EXPECT_THROW(RecordingWriter(dir.path() / "missing" / "rec.raw", 0, 1), std::runtime_error);
     EXPECT_THROW(writePeakValFile(dir.path() / "missing" / "peakval.txt", {}), std::runtime_error);
 }
 
-TEST(RecordingFiles, DefaultPeakValFileHoldsOnesIn12RowsOf16) {
+TEST(RecordingFiles, DefaultPeakValFileHoldsOnesIn12RowsOf16)
+{
     TempDir dir;
     writePeakValFile(dir.path() / "pv.txt", {});
     const std::vector<std::string> lines = split(readWholeFile(dir.path() / "pv.txt"), '\n');
@@ -72,13 +79,16 @@ TEST(RecordingFiles, DefaultPeakValFileHoldsOnesIn12RowsOf16) {
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = split(line, ':');
         ASSERT_EQ(fields.size(), 16u) << line;
-        for (const std::string& f : fields) EXPECT_EQ(f, "(1,0)");
+        for (const std::string& f : fields)
+            EXPECT_EQ(f, "(1,0)");
     }
 }
 
-TEST(RecordingFiles, PeakValFileListsTheReceiversOfAwr1ToAwr4) {
+TEST(RecordingFiles, PeakValFileListsTheReceiversOfAwr1ToAwr4)
+{
     std::vector<std::complex<double>> gains(kChannels);
-    for (int c = 0; c < kChannels; ++c) gains[c] = {double(c), -0.5 * c};
+    for (int c = 0; c < kChannels; ++c)
+        gains[c] = {double(c), -0.5 * c};
     TempDir dir;
     writePeakValFile(dir.path() / "pv.txt", gains);
 

@@ -8,13 +8,15 @@ using namespace kelvaro::recording;
 
 namespace {
 
-RadarGeometry geometryFor(const char* mode) {
+RadarGeometry geometryFor(const char* mode)
+{
     RadarGeometry g;
     g.range_bin_size = *rangeBinSizeForMode(mode);
     return g;
 }
 
-Target target(double range, double vel, double az, double el) {
+Target target(double range, double vel, double az, double el)
+{
     Target t;
     t.range_m = range;
     t.velocity_mps = vel;
@@ -25,7 +27,8 @@ Target target(double range, double vel, double az, double el) {
 
 }  // namespace
 
-TEST(SceneModel, RangeModesChooseTheRangeBinSize) {
+TEST(SceneModel, RangeModesChooseTheRangeBinSize)
+{
     EXPECT_FLOAT_EQ(*rangeBinSizeForMode("short"), 0.0390625f);
     EXPECT_FLOAT_EQ(*rangeBinSizeForMode("medium"), 0.390625f);
     EXPECT_FLOAT_EQ(*rangeBinSizeForMode("long"), 0.78125f);
@@ -33,7 +36,8 @@ TEST(SceneModel, RangeModesChooseTheRangeBinSize) {
     EXPECT_FALSE(rangeBinSizeForMode("Long"));
 }
 
-TEST(SceneModel, BinMapping) {
+TEST(SceneModel, BinMapping)
+{
     struct Case {
         const char* what;
         const char* mode;
@@ -53,17 +57,16 @@ TEST(SceneModel, BinMapping) {
         {"ultra-long range", "ultra-long", target(300, 0, 0, 0), 192, 64, 0, 768, 128, 128, true, true, true},
         {"past the CFAR span", "medium", target(95, 0, 0, 0), 244, 64, 0, 768, 128, 128, false, true, true},
         {"beat frequency aliases", "medium", target(110, 0, 0, 0), 26, 64, 0, 768, 128, 128, true, true, true},
-        {"nearer than the range correction", "medium", target(0, 0, 0, 0), 0, 64, 0, 768, 128, 128, false, true,
-         true},
+        {"nearer than the range correction", "medium", target(0, 0, 0, 0), 0, 64, 0, 768, 128, 128, false, true, true},
         {"azimuth right", "medium", target(20, 0, 15, 0), 52, 64, 0, 768, 162, 128, true, true, true},
         {"azimuth left", "medium", target(20, 0, -30, 0), 52, 64, 0, 768, 62, 128, true, true, true},
-        {"azimuth beyond the grating limit aliases", "medium", target(20, 0, 80, 0), 52, 64, 0, 768, 1, 128, true,
-         true, true},
+        {"azimuth beyond the grating limit aliases", "medium", target(20, 0, 80, 0), 52, 64, 0, 768, 1, 128, true, true,
+         true},
         {"elevation up is a lower bin", "medium", target(20, 0, 0, 5), 52, 64, 0, 768, 128, 117, true, true, true},
         {"elevation at the band edge", "medium", target(20, 0, 0, 20), 52, 64, 0, 768, 128, 83, true, true, true},
         {"elevation out of band", "medium", target(20, 0, 0, 21), 52, 64, 0, 768, 128, 81, true, true, false},
-        {"elevation narrows the horizontal sine", "medium", target(20, 0, 30, 20), 52, 64, 0, 768, 190, 83, true,
-         true, true},
+        {"elevation narrows the horizontal sine", "medium", target(20, 0, 30, 20), 52, 64, 0, 768, 190, 83, true, true,
+         true},
     };
     for (const Case& c : cases) {
         const ExpectedDetection e = expectedDetection(c.target, geometryFor(c.mode));
@@ -80,13 +83,14 @@ TEST(SceneModel, BinMapping) {
     }
 }
 
-TEST(SceneModel, ReportedValuesComeFromTheBins) {
+TEST(SceneModel, ReportedValuesComeFromTheBins)
+{
     const RadarGeometry g = geometryFor("medium");
     const ExpectedDetection e = expectedDetection(target(20, 3.5, 15, 5), g);
     EXPECT_FLOAT_EQ(e.range, 52 * 0.390625f - 0.175f);
-    EXPECT_FLOAT_EQ(e.velocity, 87 * 0.0409f);  // velocity_idx 854 - 767
-    EXPECT_NEAR(e.azimuth_deg, 15.0389, 1e-3);  // asin(34 x 0.0076316882)
-    EXPECT_NEAR(e.elevation_deg, 4.3767, 1e-3); // asin(10 x 0.0076316882)
+    EXPECT_FLOAT_EQ(e.velocity, 87 * 0.0409f);   // velocity_idx 854 - 767
+    EXPECT_NEAR(e.azimuth_deg, 15.0389, 1e-3);   // asin(34 x 0.0076316882)
+    EXPECT_NEAR(e.elevation_deg, 4.3767, 1e-3);  // asin(10 x 0.0076316882)
     const double az = e.azimuth_deg * M_PI / 180, el = e.elevation_deg * M_PI / 180;
     EXPECT_NEAR(e.x, e.range * std::cos(az) * std::cos(el), 1e-4);
     EXPECT_NEAR(e.y, -e.range * std::sin(az) * std::cos(el), 1e-4);
@@ -98,7 +102,8 @@ TEST(SceneModel, ReportedValuesComeFromTheBins) {
     EXPECT_FLOAT_EQ(broadside.velocity, 0.0409f);         // zero Doppler is reported one bin up
 }
 
-TEST(SceneModel, DefaultSceneIsResolvableInEveryRangeMode) {
+TEST(SceneModel, DefaultSceneIsResolvableInEveryRangeMode)
+{
     for (const char* mode : {"short", "medium", "long", "ultra-long"}) {
         SCOPED_TRACE(mode);
         const RadarGeometry g = geometryFor(mode);

@@ -1,8 +1,8 @@
 // No V4L2 capture device exists on these machines: what opening one that is missing, or a file
 // that is no capture device, gives.
 
-#include "temp_dir.h"
 #include "v4l2/v4l2_capture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -35,23 +35,27 @@ struct Listener {
     unsigned long frames_printed = 0;
 };
 
-void printUsage(std::FILE* out) {
-    std::fputs("usage: kelvaro_listen [options]\n"
-               "  -n, --frames N    stop after N frames (default: no limit)\n"
-               "  -t, --seconds T   stop after T seconds (default: no limit)\n"
-               "  -h, --help        this text\n"
-               "Prints every frame received on UDP port 7769: a line with frame index, timestamp,\n"
-               "position id, mode and points expected/received, then x y z velocity snr ground_velocity\n"
-               "for each point.\n",
-               out);
+void printUsage(std::FILE* out)
+{
+    std::fputs(
+        "usage: kelvaro_listen [options]\n"
+        "  -n, --frames N    stop after N frames (default: no limit)\n"
+        "  -t, --seconds T   stop after T seconds (default: no limit)\n"
+        "  -h, --help        this text\n"
+        "Prints every frame received on UDP port 7769: a line with frame index, timestamp,\n"
+        "position id, mode and points expected/received, then x y z velocity snr ground_velocity\n"
+        "for each point.\n",
+        out);
 }
 
-void onPointCloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context) {
+void onPointCloud(const kelvaro_radar_point_cloud* cloud, kelvaro_radar_point_cloud_api_context* context)
+{
     kelvaro::listener::printPointCloud(stdout, *cloud);
     ++static_cast<Listener*>(context->user_data)->frames_printed;
 }
 
-bool parseOptions(int argc, char** argv, Options& o, bool& help) {
+bool parseOptions(int argc, char** argv, Options& o, bool& help)
+{
     static const option kLong[] = {{"frames", required_argument, nullptr, 'n'},
                                    {"seconds", required_argument, nullptr, 't'},
                                    {"help", no_argument, nullptr, 'h'},
@@ -62,20 +66,26 @@ bool parseOptions(int argc, char** argv, Options& o, bool& help) {
         switch (c) {
         case 'n':
             o.frames = std::strtoul(optarg, &end, 10);
-            if (*optarg == '\0' || *optarg == '-' || *end != '\0') return false;
+            if (*optarg == '\0' || *optarg == '-' || *end != '\0')
+                return false;
             break;
         case 't':
             o.seconds = std::strtod(optarg, &end);
-            if (*optarg == '\0' || *end != '\0' || !(o.seconds >= 0)) return false;
+            if (*optarg == '\0' || *end != '\0' || !(o.seconds >= 0))
+                return false;
             break;
-        case 'h': help = true; return true;
-        default: return false;
+        case 'h':
+            help = true;
+            return true;
+        default:
+            return false;
         }
     }
     return optind == argc;
 }
 
-int openSocket() {
+int openSocket()
+{
     const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0) {
         std::perror("kelvaro_listen: socket");
@@ -98,7 +108,8 @@ int openSocket() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     bool help = false;
     if (!parseOptions(argc, argv, options, help)) {
@@ -111,7 +122,8 @@ int main(int argc, char** argv) {
     }
 
     const int fd = openSocket();
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     std::fprintf(stderr, "kelvaro_listen: listening on UDP port %d\n", KELVARO__RADAR_POINT_CLOUD_UDP_PORT);
 
     Listener listener;
@@ -127,21 +139,25 @@ int main(int argc, char** argv) {
         int timeout_ms = -1;
         if (options.seconds > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
+            if (left <= 0)
+                break;
             timeout_ms = int(std::min<long long>(left, 1000 * 1000));
         }
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, timeout_ms);
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR)
+            continue;
         if (ready < 0) {
             std::perror("kelvaro_listen: poll");
             close(fd);
             return 1;
         }
-        if (ready == 0) continue;
+        if (ready == 0)
+            continue;
         const ssize_t size = recv(fd, datagram, sizeof datagram, 0);
         if (size < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             std::perror("kelvaro_listen: recv");
             close(fd);
             return 1;

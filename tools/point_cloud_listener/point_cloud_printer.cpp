@@ -2,7 +2,8 @@
 
 namespace kelvaro::listener {
 
-void printPointCloud(std::FILE* out, const kelvaro_radar_point_cloud& cloud) {
+void printPointCloud(std::FILE* out, const kelvaro_radar_point_cloud& cloud)
+{
     std::fprintf(out, "frame %u timestamp %llu position %u mode %u points %u/%u\n", unsigned(cloud.frame_index),
                  (unsigned long long)cloud.timestamp, unsigned(cloud.radar_position_id), unsigned(cloud.radar_mode),
                  unsigned(cloud.num_points_expected), unsigned(cloud.num_points_received));

@@ -10,7 +10,8 @@ constexpr double kDegToRad = kPi / 180.0;
 
 }  // namespace
 
-std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s) {
+std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s)
+{
     std::vector<SeenScatterer> seen;
     for (const GroundScatterer& s : scene.scatterers) {
         // Velocity relative to the sensor; the sensor's own motion makes static scatterers move.
@@ -31,13 +32,16 @@ std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s) {
     return seen;
 }
 
-std::vector<Target> targetsAt(const EgoMotionScene& scene, double t_s) {
+std::vector<Target> targetsAt(const EgoMotionScene& scene, double t_s)
+{
     std::vector<Target> targets;
-    for (const SeenScatterer& s : seenAt(scene, t_s)) targets.push_back(s.target);
+    for (const SeenScatterer& s : seenAt(scene, t_s))
+        targets.push_back(s.target);
     return targets;
 }
 
-GroundScatterer mover(double range_m, double azimuth_deg, double vx_mps, double vy_mps, double amplitude) {
+GroundScatterer mover(double range_m, double azimuth_deg, double vx_mps, double vy_mps, double amplitude)
+{
     GroundScatterer s;
     s.x_m = range_m * std::cos(azimuth_deg * kDegToRad);
     s.y_m = -range_m * std::sin(azimuth_deg * kDegToRad);
@@ -48,7 +52,8 @@ GroundScatterer mover(double range_m, double azimuth_deg, double vx_mps, double 
 }
 
 std::vector<GroundScatterer> staticScatterers(int count, double max_azimuth_deg, double near_m, double far_m,
-                                              double amplitude) {
+                                              double amplitude)
+{
     std::vector<GroundScatterer> scatterers;
     for (int i = 0; i < count; ++i) {
         const double azimuth = count == 1 ? 0.0 : -max_azimuth_deg + 2 * max_azimuth_deg * i / (count - 1);
@@ -60,7 +65,8 @@ std::vector<GroundScatterer> staticScatterers(int count, double max_azimuth_deg,
     return scatterers;
 }
 
-ReportedSensorVelocity reportedSensorVelocity(double vx_mps, double vy_mps) {
+ReportedSensorVelocity reportedSensorVelocity(double vx_mps, double vy_mps)
+{
     ReportedSensorVelocity r;
     r.vs_x = vx_mps;
     r.vs_y = -vy_mps;

@@ -27,8 +27,8 @@ struct EgoMotionScene {
 };
 
 struct SeenScatterer {
-    Target target;                // range, angles and measured radial velocity at that time
-    double ground_velocity_mps;   // radial velocity over ground: what the correction gives the point
+    Target target;               // range, angles and measured radial velocity at that time
+    double ground_velocity_mps;  // radial velocity over ground: what the correction gives the point
 };
 
 // What the sensor sees t_s seconds after time 0, one entry per scatterer in scene order.

@@ -16,12 +16,14 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // Phases are reduced to one turn in double precision before the exponential, so far-out indices
 // do not lose accuracy.
-std::complex<double> turn(double cycles) {
+std::complex<double> turn(double cycles)
+{
     const double phase = kTwoPi * (cycles - std::floor(cycles));
     return {std::cos(phase), std::sin(phase)};
 }
 
-std::int16_t quantize(float value) {
+std::int16_t quantize(float value)
+{
     const float rounded = std::nearbyint(value);
     return std::int16_t(std::clamp(rounded, -32768.0f, 32767.0f));
 }
@@ -29,22 +31,24 @@ std::int16_t quantize(float value) {
 }  // namespace
 
 FrameSynthesizer::FrameSynthesizer(const std::vector<Target>& targets, const SynthesisSettings& settings)
-    : noise_sigma_(settings.noise_sigma), seed_(settings.seed), threads_(std::max(1u, settings.threads)) {
+    : noise_sigma_(settings.noise_sigma), seed_(settings.seed), threads_(std::max(1u, settings.threads))
+{
     if (!settings.channel_gains.empty() && settings.channel_gains.size() != std::size_t(kChannels))
         throw std::invalid_argument("channel gains must cover all 192 channels");
     for (const Target& target : targets) {
         const TargetSignal signal = targetSignal(target, settings.geometry);
         TargetTables t;
         t.range.resize(kAdcSamples);
-        for (int n = 0; n < kAdcSamples; ++n) t.range[n] = std::complex<float>(turn(signal.cycles_per_sample * n));
+        for (int n = 0; n < kAdcSamples; ++n)
+            t.range[n] = std::complex<float>(turn(signal.cycles_per_sample * n));
         t.doppler.resize(kChirpsPerFrame);
         for (int k = 0; k < kChirpsPerFrame; ++k)
             t.doppler[k] = std::complex<float>(turn(signal.cycles_per_chirp * k));
         t.channel.resize(kChannels);
         for (int c = 0; c < kChannels; ++c) {
             const ElementPosition p = virtualElementPosition(c);
-            const double cycles = signal.cycles_per_horizontal * p.horizontal - signal.cycles_per_vertical * p.vertical +
-                                  target.phase_rad / kTwoPi;
+            const double cycles = signal.cycles_per_horizontal * p.horizontal -
+                                  signal.cycles_per_vertical * p.vertical + target.phase_rad / kTwoPi;
             const std::complex<double> gain = settings.channel_gains.empty() ? 1.0 : settings.channel_gains[c];
             t.channel[c] = std::complex<float>(target.amplitude * gain * turn(cycles));
         }
@@ -52,7 +56,8 @@ FrameSynthesizer::FrameSynthesizer(const std::vector<Target>& targets, const Syn
     }
 }
 
-void FrameSynthesizer::synthesize(std::uint64_t frame_number, std::uint32_t* frame) const {
+void FrameSynthesizer::synthesize(std::uint64_t frame_number, std::uint32_t* frame) const
+{
     constexpr int kBlocks = kDeviceSlots * kLoops;
     std::atomic<int> next{0};
     auto worker = [&] {
@@ -60,13 +65,16 @@ void FrameSynthesizer::synthesize(std::uint64_t frame_number, std::uint32_t* fra
             synthesizeBlock(frame_number, block / kLoops, block % kLoops, frame);
     };
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads_; ++i) pool.emplace_back(worker);
+    for (unsigned i = 1; i < threads_; ++i)
+        pool.emplace_back(worker);
     worker();
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool)
+        t.join();
 }
 
 // One chirp loop of one capture device: 12 chirps x 256 samples x 4 receivers, contiguous in the frame.
-void FrameSynthesizer::synthesizeBlock(std::uint64_t frame_number, int slot, int loop, std::uint32_t* frame) const {
+void FrameSynthesizer::synthesizeBlock(std::uint64_t frame_number, int slot, int loop, std::uint32_t* frame) const
+{
     constexpr int kPerChirp = kAdcSamples * kReceivers;
     float re[kPerChirp];
     float im[kPerChirp];
@@ -103,7 +111,8 @@ void FrameSynthesizer::synthesizeBlock(std::uint64_t frame_number, int slot, int
                 im[i] += sigma * b;
             }
         }
-        for (int i = 0; i < kPerChirp; ++i) out[kPerChirp * chirp + i] = packSample(quantize(re[i]), quantize(im[i]));
+        for (int i = 0; i < kPerChirp; ++i)
+            out[kPerChirp * chirp + i] = packSample(quantize(re[i]), quantize(im[i]));
     }
 }
 

@@ -26,7 +26,8 @@ using namespace kelvaro::recording;
 
 namespace {
 
-void printUsage(std::FILE* out) {
+void printUsage(std::FILE* out)
+{
     std::fputs(
         "usage: kelvaro_make_recording --output FILE.raw [options]\n"
         "  -o, --output PATH          raw file to write; PATH with extension .timestamps gets the frame times\n"
@@ -77,14 +78,17 @@ struct Options {
     unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
 };
 
-double number(const char* text, const char* option) {
+double number(const char* text, const char* option)
+{
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (*text == '\0' || *end != '\0') throw std::invalid_argument(std::string("bad value for ") + option + ": " + text);
+    if (*text == '\0' || *end != '\0')
+        throw std::invalid_argument(std::string("bad value for ") + option + ": " + text);
     return value;
 }
 
-unsigned long long wholeNumber(const char* text, const char* option) {
+unsigned long long wholeNumber(const char* text, const char* option)
+{
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);
     if (*text == '\0' || *end != '\0' || *text == '-')
@@ -93,79 +97,143 @@ unsigned long long wholeNumber(const char* text, const char* option) {
 }
 
 // Returns nothing when help was asked for.
-std::optional<Options> parseOptions(int argc, char** argv) {
-    enum { kRange = 256, kRangeBin, kVelocityBin, kRangeCorr, kNoise, kSeed, kStart, kPeriod, kPeakval, kGain, kThreads, kEgo, kStatic,
-           kStaticAmplitude, kMover };
-    static const option kLong[] = {
-        {"output", required_argument, nullptr, 'o'},     {"frames", required_argument, nullptr, 'n'},
-        {"target", required_argument, nullptr, 't'},     {"help", no_argument, nullptr, 'h'},
-        {"range", required_argument, nullptr, kRange},   {"range-bin-size", required_argument, nullptr, kRangeBin},
-        {"velocity-bin-size", required_argument, nullptr, kVelocityBin},
-        {"range-corr", required_argument, nullptr, kRangeCorr},
-        {"noise", required_argument, nullptr, kNoise},   {"seed", required_argument, nullptr, kSeed},
-        {"start-ns", required_argument, nullptr, kStart}, {"frame-period-ms", required_argument, nullptr, kPeriod},
-        {"peakval", required_argument, nullptr, kPeakval}, {"channel-gain", required_argument, nullptr, kGain},
-        {"threads", required_argument, nullptr, kThreads}, {"ego-velocity", required_argument, nullptr, kEgo},
-        {"static-scatterers", required_argument, nullptr, kStatic},
-        {"static-amplitude", required_argument, nullptr, kStaticAmplitude},
-        {"mover", required_argument, nullptr, kMover}, {nullptr, 0, nullptr, 0}};
+std::optional<Options> parseOptions(int argc, char** argv)
+{
+    enum {
+        kRange = 256,
+        kRangeBin,
+        kVelocityBin,
+        kRangeCorr,
+        kNoise,
+        kSeed,
+        kStart,
+        kPeriod,
+        kPeakval,
+        kGain,
+        kThreads,
+        kEgo,
+        kStatic,
+        kStaticAmplitude,
+        kMover
+    };
+    static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
+                                   {"frames", required_argument, nullptr, 'n'},
+                                   {"target", required_argument, nullptr, 't'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {"range", required_argument, nullptr, kRange},
+                                   {"range-bin-size", required_argument, nullptr, kRangeBin},
+                                   {"velocity-bin-size", required_argument, nullptr, kVelocityBin},
+                                   {"range-corr", required_argument, nullptr, kRangeCorr},
+                                   {"noise", required_argument, nullptr, kNoise},
+                                   {"seed", required_argument, nullptr, kSeed},
+                                   {"start-ns", required_argument, nullptr, kStart},
+                                   {"frame-period-ms", required_argument, nullptr, kPeriod},
+                                   {"peakval", required_argument, nullptr, kPeakval},
+                                   {"channel-gain", required_argument, nullptr, kGain},
+                                   {"threads", required_argument, nullptr, kThreads},
+                                   {"ego-velocity", required_argument, nullptr, kEgo},
+                                   {"static-scatterers", required_argument, nullptr, kStatic},
+                                   {"static-amplitude", required_argument, nullptr, kStaticAmplitude},
+                                   {"mover", required_argument, nullptr, kMover},
+                                   {nullptr, 0, nullptr, 0}};
     Options o;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "o:n:t:h", kLong, nullptr)) != -1;) {
         switch (c) {
-        case 'o': o.output = optarg; break;
-        case 'n': o.frames = long(wholeNumber(optarg, "--frames")); break;
-        case 't': o.targets.push_back(parseTarget(optarg)); break;
-        case 'h': return std::nullopt;
+        case 'o':
+            o.output = optarg;
+            break;
+        case 'n':
+            o.frames = long(wholeNumber(optarg, "--frames"));
+            break;
+        case 't':
+            o.targets.push_back(parseTarget(optarg));
+            break;
+        case 'h':
+            return std::nullopt;
         case kRange:
-            if (!rangeBinSizeForMode(optarg)) throw std::invalid_argument(std::string("unknown range mode: ") + optarg);
+            if (!rangeBinSizeForMode(optarg))
+                throw std::invalid_argument(std::string("unknown range mode: ") + optarg);
             o.range_mode = optarg;
             break;
-        case kRangeBin: o.range_bin_size = float(number(optarg, "--range-bin-size")); break;
-        case kVelocityBin: o.velocity_bin_size = float(number(optarg, "--velocity-bin-size")); break;
-        case kRangeCorr: o.range_corr = float(number(optarg, "--range-corr")); break;
-        case kNoise: o.noise = number(optarg, "--noise"); break;
-        case kSeed: o.seed = wholeNumber(optarg, "--seed"); break;
-        case kStart: o.start_ns = wholeNumber(optarg, "--start-ns"); break;
-        case kPeriod: o.frame_period_ms = number(optarg, "--frame-period-ms"); break;
-        case kPeakval: o.peakval = optarg; break;
+        case kRangeBin:
+            o.range_bin_size = float(number(optarg, "--range-bin-size"));
+            break;
+        case kVelocityBin:
+            o.velocity_bin_size = float(number(optarg, "--velocity-bin-size"));
+            break;
+        case kRangeCorr:
+            o.range_corr = float(number(optarg, "--range-corr"));
+            break;
+        case kNoise:
+            o.noise = number(optarg, "--noise");
+            break;
+        case kSeed:
+            o.seed = wholeNumber(optarg, "--seed");
+            break;
+        case kStart:
+            o.start_ns = wholeNumber(optarg, "--start-ns");
+            break;
+        case kPeriod:
+            o.frame_period_ms = number(optarg, "--frame-period-ms");
+            break;
+        case kPeakval:
+            o.peakval = optarg;
+            break;
         case kGain: {
             const auto [channel, gain] = parseChannelGain(optarg);
-            if (o.gains.empty()) o.gains.assign(kChannels, 1.0);
+            if (o.gains.empty())
+                o.gains.assign(kChannels, 1.0);
             o.gains[channel] = gain;
             break;
         }
-        case kThreads: o.threads = unsigned(std::max(1ull, wholeNumber(optarg, "--threads"))); break;
-        case kEgo: o.ego_velocity = parseVelocity(optarg); break;
-        case kStatic: o.static_scatterers = long(wholeNumber(optarg, "--static-scatterers")); break;
-        case kStaticAmplitude: o.static_amplitude = number(optarg, "--static-amplitude"); break;
-        case kMover: o.movers.push_back(parseMover(optarg)); break;
+        case kThreads:
+            o.threads = unsigned(std::max(1ull, wholeNumber(optarg, "--threads")));
+            break;
+        case kEgo:
+            o.ego_velocity = parseVelocity(optarg);
+            break;
+        case kStatic:
+            o.static_scatterers = long(wholeNumber(optarg, "--static-scatterers"));
+            break;
+        case kStaticAmplitude:
+            o.static_amplitude = number(optarg, "--static-amplitude");
+            break;
+        case kMover:
+            o.movers.push_back(parseMover(optarg));
+            break;
         default:
             throw std::invalid_argument(std::string("unknown or incomplete option: ") + argv[optind - 1]);
         }
     }
-    if (optind < argc) throw std::invalid_argument(std::string("unexpected argument: ") + argv[optind]);
-    if (o.output.empty()) throw std::invalid_argument("--output is required");
+    if (optind < argc)
+        throw std::invalid_argument(std::string("unexpected argument: ") + argv[optind]);
+    if (o.output.empty())
+        throw std::invalid_argument("--output is required");
     if (o.ego_velocity && !o.targets.empty())
         throw std::invalid_argument("--target and --ego-velocity exclude each other: give movers with --mover");
     if (!o.ego_velocity && (!o.movers.empty() || o.static_scatterers != 120 || o.static_amplitude != 60))
         throw std::invalid_argument("--mover, --static-scatterers and --static-amplitude need --ego-velocity");
-    if (o.noise < 0 || o.frame_period_ms < 0) throw std::invalid_argument("noise and frame period cannot be negative");
+    if (o.noise < 0 || o.frame_period_ms < 0)
+        throw std::invalid_argument("noise and frame period cannot be negative");
     if (!(o.velocity_bin_size > 0) || (o.range_bin_size && !(*o.range_bin_size > 0)))
         throw std::invalid_argument("bin sizes must be positive");
     return o;
 }
 
-void printScene(const std::vector<Target>& targets, const RadarGeometry& geometry) {
-    std::printf("# target: range_m vel_mps az_deg el_deg amp -> range_idx doppler_idx velocity_idx azimuth_idx "
-                "elevation_idx -> range velocity azimuth elevation x y z\n");
+void printScene(const std::vector<Target>& targets, const RadarGeometry& geometry)
+{
+    std::printf(
+        "# target: range_m vel_mps az_deg el_deg amp -> range_idx doppler_idx velocity_idx azimuth_idx "
+        "elevation_idx -> range velocity azimuth elevation x y z\n");
     for (const Target& t : targets) {
         const ExpectedDetection e = expectedDetection(t, geometry);
         std::printf("%.3f %.3f %.2f %.2f %.0f -> %d %d %d %d %d -> %.3f %.3f %.2f %.2f %.3f %.3f %.3f\n", t.range_m,
                     t.velocity_mps, t.azimuth_deg, t.elevation_deg, t.amplitude, e.range_idx, e.doppler_idx,
-                    e.velocity_idx, e.azimuth_idx, e.elevation_idx, e.range, e.velocity, e.azimuth_deg,
-                    e.elevation_deg, e.x, e.y, e.z);
-        if (!e.range_tested) std::fprintf(stderr, "warning: range %.3f m lies where CFAR does not look\n", t.range_m);
+                    e.velocity_idx, e.azimuth_idx, e.elevation_idx, e.range, e.velocity, e.azimuth_deg, e.elevation_deg,
+                    e.x, e.y, e.z);
+        if (!e.range_tested)
+            std::fprintf(stderr, "warning: range %.3f m lies where CFAR does not look\n", t.range_m);
         if (!e.velocity_resolvable)
             std::fprintf(stderr, "warning: velocity %.3f m/s is beyond the Doppler unwrapping\n", t.velocity_mps);
         if (!e.elevation_in_band)
@@ -176,7 +244,8 @@ void printScene(const std::vector<Target>& targets, const RadarGeometry& geometr
 // The frames' targets: fixed, or those a moving sensor sees at each frame time.
 class SceneOverTime {
 public:
-    SceneOverTime(const Options& o, const RadarGeometry& geometry) : period_s_(o.frame_period_ms / 1000.0) {
+    SceneOverTime(const Options& o, const RadarGeometry& geometry) : period_s_(o.frame_period_ms / 1000.0)
+    {
         if (!o.ego_velocity) {
             fixed_ = o.targets.empty() ? defaultScene(geometry) : o.targets;
             return;
@@ -191,7 +260,8 @@ public:
     bool moving() const { return !moving_.scatterers.empty(); }
     std::vector<Target> at(long frame) const { return moving() ? targetsAt(moving_, frame * period_s_) : fixed_; }
 
-    void print(const RadarGeometry& geometry) const {
+    void print(const RadarGeometry& geometry) const
+    {
         if (!moving()) {
             printScene(fixed_, geometry);
             return;
@@ -201,7 +271,8 @@ public:
                     moving_.sensor_vx_mps, moving_.sensor_vy_mps, r.vs_x, r.vs_y, r.speed, r.alpha_deg);
         const std::vector<SeenScatterer> seen = seenAt(moving_, 0);
         std::printf("# frame 0: static scatterers, then movers with radial velocity over ground:");
-        for (std::size_t i = seen.size() - movers_; i < seen.size(); ++i) std::printf(" %.3f", seen[i].ground_velocity_mps);
+        for (std::size_t i = seen.size() - movers_; i < seen.size(); ++i)
+            std::printf(" %.3f", seen[i].ground_velocity_mps);
         std::printf("\n");
         printScene(targetsAt(moving_, 0), geometry);
     }
@@ -213,7 +284,8 @@ private:
     std::size_t movers_ = 0;
 };
 
-int run(const Options& o) {
+int run(const Options& o)
+{
     RadarGeometry geometry;
     geometry.range_bin_size = o.range_bin_size ? *o.range_bin_size : *rangeBinSizeForMode(o.range_mode);
     geometry.velocity_bin_size = o.velocity_bin_size;
@@ -229,7 +301,8 @@ int run(const Options& o) {
     settings.channel_gains = o.gains;
     settings.threads = o.threads;
 
-    if (!o.peakval.empty()) writePeakValFile(o.peakval, o.gains);
+    if (!o.peakval.empty())
+        writePeakValFile(o.peakval, o.gains);
 
     const std::uint64_t start = o.start_ns ? *o.start_ns
                                            : std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -248,7 +321,8 @@ int run(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::optional<Options> options;
     try {
         options = parseOptions(argc, argv);

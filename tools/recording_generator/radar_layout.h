@@ -22,19 +22,30 @@ static_assert(kSamplesPerDevice == 1572864 && kFrameBytes == 25165824, "capture 
 
 // Index of a 32-bit sample in a frame: device blocks back to back; within a block loop by loop,
 // chirp by chirp, ADC sample by ADC sample, receiver by receiver.
-constexpr std::size_t rawSampleIndex(int slot, int loop, int chirp, int sample, int receiver) {
+constexpr std::size_t rawSampleIndex(int slot, int loop, int chirp, int sample, int receiver)
+{
     return std::size_t(kSamplesPerDevice) * slot + std::size_t(kTransmitSlots * kAdcSamples * kReceivers) * loop +
            std::size_t(kAdcSamples * kReceivers) * chirp + std::size_t(kReceivers) * sample + receiver;
 }
 
-constexpr int channelIndex(int chirp, int slot, int receiver) { return 16 * chirp + 4 * slot + receiver; }
+constexpr int channelIndex(int chirp, int slot, int receiver)
+{
+    return 16 * chirp + 4 * slot + receiver;
+}
 
 // I in the low half-word, Q in the high one, both two's complement.
-constexpr std::uint32_t packSample(std::int16_t i, std::int16_t q) {
+constexpr std::uint32_t packSample(std::int16_t i, std::int16_t q)
+{
     return std::uint32_t(std::uint16_t(i)) | (std::uint32_t(std::uint16_t(q)) << 16);
 }
-constexpr std::int16_t sampleI(std::uint32_t sample) { return std::int16_t(std::uint16_t(sample & 0xFFFFu)); }
-constexpr std::int16_t sampleQ(std::uint32_t sample) { return std::int16_t(std::uint16_t(sample >> 16)); }
+constexpr std::int16_t sampleI(std::uint32_t sample)
+{
+    return std::int16_t(std::uint16_t(sample & 0xFFFFu));
+}
+constexpr std::int16_t sampleQ(std::uint32_t sample)
+{
+    return std::int16_t(std::uint16_t(sample >> 16));
+}
 
 // Position of a virtual element in units of the element spacing. Rows 0 to 7 (vertical 0) form the
 // horizontal aperture; rows 8 to 11 stack above it for elevation.

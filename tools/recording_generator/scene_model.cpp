@@ -10,40 +10,56 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegToRad = kPi / 180.0;
 
-int wrapIndex(long value, int size) { return int(((value % size) + size) % size); }
+int wrapIndex(long value, int size)
+{
+    return int(((value % size) + size) % size);
+}
 
 // Range bin of a range in metres, before rounding.
-double rangeBins(const Target& target, const RadarGeometry& geometry) {
+double rangeBins(const Target& target, const RadarGeometry& geometry)
+{
     return (target.range_m + double(geometry.range_corr)) / double(geometry.range_bin_size);
 }
 
 // Doppler bins across the whole frame of 1536 chirps, before rounding and wrapping.
-double unwrappedDopplerBins(const Target& target, const RadarGeometry& geometry) {
+double unwrappedDopplerBins(const Target& target, const RadarGeometry& geometry)
+{
     return target.velocity_mps / double(geometry.velocity_bin_size);
 }
 
-double horizontalSine(const Target& target) {
+double horizontalSine(const Target& target)
+{
     return std::sin(target.azimuth_deg * kDegToRad) * std::cos(target.elevation_deg * kDegToRad);
 }
 
-double verticalSine(const Target& target) { return std::sin(target.elevation_deg * kDegToRad); }
+double verticalSine(const Target& target)
+{
+    return std::sin(target.elevation_deg * kDegToRad);
+}
 
 }  // namespace
 
-std::optional<float> rangeBinSizeForMode(const std::string& mode) {
-    if (mode == "short") return 0.0390625f;
-    if (mode == "medium") return 0.390625f;
-    if (mode == "long") return 0.78125f;
-    if (mode == "ultra-long") return 1.5625f;
+std::optional<float> rangeBinSizeForMode(const std::string& mode)
+{
+    if (mode == "short")
+        return 0.0390625f;
+    if (mode == "medium")
+        return 0.390625f;
+    if (mode == "long")
+        return 0.78125f;
+    if (mode == "ultra-long")
+        return 1.5625f;
     return std::nullopt;
 }
 
-TargetSignal targetSignal(const Target& target, const RadarGeometry& geometry) {
+TargetSignal targetSignal(const Target& target, const RadarGeometry& geometry)
+{
     return {rangeBins(target, geometry) / kAdcSamples, unwrappedDopplerBins(target, geometry) / kChirpsPerFrame,
             horizontalSine(target) * kElementSpacingWavelengths, verticalSine(target) * kElementSpacingWavelengths};
 }
 
-ExpectedDetection expectedDetection(const Target& target, const RadarGeometry& geometry) {
+ExpectedDetection expectedDetection(const Target& target, const RadarGeometry& geometry)
+{
     ExpectedDetection e{};
     e.range_idx = wrapIndex(std::lround(rangeBins(target, geometry)), kAdcSamples);
     // The Doppler phase step from one chirp to the next is only known modulo a full turn.
@@ -73,7 +89,8 @@ ExpectedDetection expectedDetection(const Target& target, const RadarGeometry& g
     return e;
 }
 
-std::vector<Target> defaultScene(const RadarGeometry& geometry) {
+std::vector<Target> defaultScene(const RadarGeometry& geometry)
+{
     struct Placement {
         int range_bin;
         int doppler_bin;  // unwrapped: beyond +-64 it folds over in the 128 Doppler rows

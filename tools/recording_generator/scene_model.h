@@ -11,9 +11,9 @@
 namespace kelvaro::recording {
 
 struct RadarGeometry {
-    float range_bin_size = 0.390625f;  // metres per range bin
-    float velocity_bin_size = 0.0409f; // m/s per unwrapped Doppler bin
-    float range_corr = 0.175f;         // metres the chain subtracts from every range
+    float range_bin_size = 0.390625f;   // metres per range bin
+    float velocity_bin_size = 0.0409f;  // m/s per unwrapped Doppler bin
+    float range_corr = 0.175f;          // metres the chain subtracts from every range
 };
 
 // Range bin size of a range mode name ("short", "medium", "long", "ultra-long"); nothing for others.
@@ -21,10 +21,10 @@ std::optional<float> rangeBinSizeForMode(const std::string& mode);
 
 struct Target {
     double range_m = 0;
-    double velocity_mps = 0;  // radial, positive away from the radar
-    double azimuth_deg = 0;   // positive towards negative y
-    double elevation_deg = 0; // positive upwards
-    double amplitude = 1000;  // ADC counts per channel
+    double velocity_mps = 0;   // radial, positive away from the radar
+    double azimuth_deg = 0;    // positive towards negative y
+    double elevation_deg = 0;  // positive upwards
+    double amplitude = 1000;   // ADC counts per channel
     double phase_rad = 0;
 };
 

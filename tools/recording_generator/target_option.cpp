@@ -11,7 +11,8 @@
 namespace kelvaro::recording {
 namespace {
 
-double parseNumber(const std::string& text, const std::string& context) {
+double parseNumber(const std::string& text, const std::string& context)
+{
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -23,14 +24,16 @@ double parseNumber(const std::string& text, const std::string& context) {
 
 }  // namespace
 
-Target parseTarget(const std::string& text) {
+Target parseTarget(const std::string& text)
+{
     Target target;
     bool has_range = false;
     std::istringstream fields(text);
     std::string field;
     while (std::getline(fields, field, ',')) {
         const std::size_t eq = field.find('=');
-        if (eq == std::string::npos) throw std::invalid_argument("expected key=value, got '" + field + "'");
+        if (eq == std::string::npos)
+            throw std::invalid_argument("expected key=value, got '" + field + "'");
         const std::string key = field.substr(0, eq);
         const double value = parseNumber(field.substr(eq + 1), text);
         if (key == "range") {
@@ -50,18 +53,21 @@ Target parseTarget(const std::string& text) {
             throw std::invalid_argument("unknown target key '" + key + "' (range, vel, az, el, amp, phase)");
         }
     }
-    if (!has_range) throw std::invalid_argument("target '" + text + "' has no range");
+    if (!has_range)
+        throw std::invalid_argument("target '" + text + "' has no range");
     return target;
 }
 
-GroundScatterer parseMover(const std::string& text) {
+GroundScatterer parseMover(const std::string& text)
+{
     double range = 0, azimuth = 0, vx = 0, vy = 0, amplitude = Target{}.amplitude;
     bool has_range = false, has_azimuth = false;
     std::istringstream fields(text);
     std::string field;
     while (std::getline(fields, field, ',')) {
         const std::size_t eq = field.find('=');
-        if (eq == std::string::npos) throw std::invalid_argument("expected key=value, got '" + field + "'");
+        if (eq == std::string::npos)
+            throw std::invalid_argument("expected key=value, got '" + field + "'");
         const std::string key = field.substr(0, eq);
         const double value = parseNumber(field.substr(eq + 1), text);
         if (key == "range") {
@@ -80,17 +86,21 @@ GroundScatterer parseMover(const std::string& text) {
             throw std::invalid_argument("unknown mover key '" + key + "' (range, az, vx, vy, amp)");
         }
     }
-    if (!has_range || !has_azimuth) throw std::invalid_argument("mover '" + text + "' needs range and az");
+    if (!has_range || !has_azimuth)
+        throw std::invalid_argument("mover '" + text + "' needs range and az");
     return mover(range, azimuth, vx, vy, amplitude);
 }
 
-std::pair<double, double> parseVelocity(const std::string& text) {
+std::pair<double, double> parseVelocity(const std::string& text)
+{
     const std::size_t comma = text.find(',');
-    if (comma == std::string::npos) throw std::invalid_argument("expected VX,VY, got '" + text + "'");
+    if (comma == std::string::npos)
+        throw std::invalid_argument("expected VX,VY, got '" + text + "'");
     return {parseNumber(text.substr(0, comma), text), parseNumber(text.substr(comma + 1), text)};
 }
 
-std::pair<int, std::complex<double>> parseChannelGain(const std::string& text) {
+std::pair<int, std::complex<double>> parseChannelGain(const std::string& text)
+{
     const std::size_t eq = text.find('=');
     const std::size_t comma = text.find(',', eq == std::string::npos ? 0 : eq);
     if (eq == std::string::npos || comma == std::string::npos)

@@ -21,8 +21,7 @@ void kelvaro_warning(const char* message);
 void kelvaro_error(const char* message);
 
 /* Calls callback with the message when set, else prints "[kelvaro_radar_api_core <level>] <message>". */
-void kelvaro_log_message(FILE* stream, const char* level, const char* message,
-                         kelvaro_diagnostic_callback callback);
+void kelvaro_log_message(FILE* stream, const char* level, const char* message, kelvaro_diagnostic_callback callback);
 
 #ifdef __cplusplus
 }

@@ -31,7 +31,7 @@ struct kelvaro_radar_point_cloud_api_context;
 
 /* The cloud is valid only during the call: its slot is cleared when the callback returns. */
 typedef void (*kelvaro_radar_point_cloud_callback)(const kelvaro_radar_point_cloud* cloud,
-                                                    struct kelvaro_radar_point_cloud_api_context* context);
+                                                   struct kelvaro_radar_point_cloud_api_context* context);
 
 /* About 3 MiB: allocate contexts statically or on the heap. */
 typedef struct kelvaro_radar_point_cloud_api_context {
@@ -69,8 +69,8 @@ int kelvaro_handle_radar_point_cloud_packet_multi(kelvaro_radar_point_cloud_api_
                                                   const void* packet, size_t packet_size);
 
 /* Entry points for any datagram taken from a socket: other traffic is passed over silently. */
-int kelvaro_handle_possible_radar_point_cloud_packet(kelvaro_radar_point_cloud_api_context* context,
-                                                     const void* packet, size_t packet_size);
+int kelvaro_handle_possible_radar_point_cloud_packet(kelvaro_radar_point_cloud_api_context* context, const void* packet,
+                                                     size_t packet_size);
 int kelvaro_handle_possible_radar_point_cloud_packet_multi(kelvaro_radar_point_cloud_api_context* contexts,
                                                            size_t count, const void* packet, size_t packet_size);
 

@@ -17,19 +17,22 @@ struct Allocation {
 };
 
 std::mutex bookMutex;
-std::map<std::uintptr_t, Allocation>& book() {
+std::map<std::uintptr_t, Allocation>& book()
+{
     static std::map<std::uintptr_t, Allocation> allocations;
     return allocations;
 }
 
-std::size_t pageRounded(std::size_t size) {
+std::size_t pageRounded(std::size_t size)
+{
     constexpr std::size_t page = 4096;
     return (size + page - 1) / page * page;
 }
 
 }  // namespace
 
-cudaError_t allocate(void** pointer, std::size_t size, MemoryKind kind) {
+cudaError_t allocate(void** pointer, std::size_t size, MemoryKind kind)
+{
     std::size_t mappedSize = pageRounded(size);
     void* memory = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
@@ -41,7 +44,8 @@ cudaError_t allocate(void** pointer, std::size_t size, MemoryKind kind) {
     return cudaSuccess;
 }
 
-cudaError_t release(void* pointer, bool pinned) {
+cudaError_t release(void* pointer, bool pinned)
+{
     std::size_t mappedSize = 0;
     {
         std::lock_guard<std::mutex> lock(bookMutex);
@@ -56,7 +60,8 @@ cudaError_t release(void* pointer, bool pinned) {
     return cudaSuccess;
 }
 
-bool insideAllocation(const void* pointer, std::size_t size) {
+bool insideAllocation(const void* pointer, std::size_t size)
+{
     auto address = reinterpret_cast<std::uintptr_t>(pointer);
     std::lock_guard<std::mutex> lock(bookMutex);
     auto it = book().upper_bound(address);
@@ -68,7 +73,8 @@ bool insideAllocation(const void* pointer, std::size_t size) {
     return offset <= it->second.size && size <= it->second.size - offset;
 }
 
-void releaseAllAllocations() {
+void releaseAllAllocations()
+{
     std::map<std::uintptr_t, Allocation> released;
     {
         std::lock_guard<std::mutex> lock(bookMutex);

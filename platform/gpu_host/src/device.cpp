@@ -13,7 +13,8 @@
 
 using namespace gpu_host::detail;
 
-cudaError_t cudaDeviceReset() {
+cudaError_t cudaDeviceReset()
+{
     if (cudaError_t injected = injectedRuntimeError("cudaDeviceReset")) {
         return injected;
     }
@@ -26,14 +27,16 @@ cudaError_t cudaDeviceReset() {
     return cudaSuccess;
 }
 
-cudaError_t cudaDeviceSynchronize() {
+cudaError_t cudaDeviceSynchronize()
+{
     if (cudaError_t injected = injectedRuntimeError("cudaDeviceSynchronize")) {
         return injected;
     }
     return cudaSuccess;
 }
 
-cudaError_t cudaGetDeviceCount(int* count) {
+cudaError_t cudaGetDeviceCount(int* count)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaGetDeviceCount")) {
         return injected;
     }
@@ -44,7 +47,8 @@ cudaError_t cudaGetDeviceCount(int* count) {
     return cudaSuccess;
 }
 
-cudaError_t cudaGetDevice(int* device) {
+cudaError_t cudaGetDevice(int* device)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaGetDevice")) {
         return injected;
     }
@@ -55,14 +59,16 @@ cudaError_t cudaGetDevice(int* device) {
     return cudaSuccess;
 }
 
-cudaError_t cudaSetDevice(int device) {
+cudaError_t cudaSetDevice(int device)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaSetDevice")) {
         return injected;
     }
     return device == 0 ? cudaSuccess : recordError(cudaErrorInvalidDevice);
 }
 
-cudaError_t cudaGetDeviceFlags(unsigned int* flags) {
+cudaError_t cudaGetDeviceFlags(unsigned int* flags)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaGetDeviceFlags")) {
         return injected;
     }
@@ -75,7 +81,8 @@ cudaError_t cudaGetDeviceFlags(unsigned int* flags) {
 
 // Limits are the CUDA ones the launches enforce; compute capability 0.0 says
 // that no GPU architecture is behind the numbers.
-cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device) {
+cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaGetDeviceProperties")) {
         return injected;
     }

@@ -13,19 +13,22 @@ struct Registration {
     std::vector<unsigned char> initialBytes;
 };
 
-std::mutex& registryMutex() {
+std::mutex& registryMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
 
-std::map<const void*, Registration>& registry() {
+std::map<const void*, Registration>& registry()
+{
     static std::map<const void*, Registration> variables;
     return variables;
 }
 
 }  // namespace
 
-DeviceVariable::DeviceVariable(void* address, std::size_t size) {
+DeviceVariable::DeviceVariable(void* address, std::size_t size)
+{
     const auto* bytes = static_cast<const unsigned char*>(address);
     std::lock_guard<std::mutex> lock(registryMutex());
     registry()[address] = Registration{size, std::vector<unsigned char>(bytes, bytes + size)};
@@ -33,13 +36,15 @@ DeviceVariable::DeviceVariable(void* address, std::size_t size) {
 
 namespace detail {
 
-bool isDeviceVariable(const void* address, std::size_t size) {
+bool isDeviceVariable(const void* address, std::size_t size)
+{
     std::lock_guard<std::mutex> lock(registryMutex());
     auto it = registry().find(address);
     return it != registry().end() && size <= it->second.size;
 }
 
-void restoreDeviceVariables() {
+void restoreDeviceVariables()
+{
     std::lock_guard<std::mutex> lock(registryMutex());
     for (auto& [address, registration] : registry()) {
         std::memcpy(const_cast<void*>(address), registration.initialBytes.data(), registration.size);

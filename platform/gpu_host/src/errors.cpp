@@ -40,7 +40,8 @@ constexpr ErrorText errorTexts[] = {
     {cudaErrorUnknown, "cudaErrorUnknown", "unknown error"},
 };
 
-const ErrorText* findError(cudaError_t error) {
+const ErrorText* findError(cudaError_t error)
+{
     for (const ErrorText& text : errorTexts) {
         if (text.code == error) {
             return &text;
@@ -55,31 +56,41 @@ thread_local cudaError_t lastError = cudaSuccess;
 
 namespace gpu_host::detail {
 
-cudaError_t recordError(cudaError_t error) {
+cudaError_t recordError(cudaError_t error)
+{
     if (error != cudaSuccess) {
         lastError = error;
     }
     return error;
 }
 
-void clearLastError() { lastError = cudaSuccess; }
+void clearLastError()
+{
+    lastError = cudaSuccess;
+}
 
 }  // namespace gpu_host::detail
 
-const char* cudaGetErrorName(cudaError_t error) {
+const char* cudaGetErrorName(cudaError_t error)
+{
     const ErrorText* text = findError(error);
     return text ? text->name : "unrecognized error code";
 }
 
-const char* cudaGetErrorString(cudaError_t error) {
+const char* cudaGetErrorString(cudaError_t error)
+{
     const ErrorText* text = findError(error);
     return text ? text->description : "unrecognized error code";
 }
 
-cudaError_t cudaGetLastError() {
+cudaError_t cudaGetLastError()
+{
     cudaError_t error = lastError;
     lastError = cudaSuccess;
     return error;
 }
 
-cudaError_t cudaPeekAtLastError() { return lastError; }
+cudaError_t cudaPeekAtLastError()
+{
+    return lastError;
+}

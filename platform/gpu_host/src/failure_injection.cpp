@@ -20,7 +20,8 @@ std::atomic<bool> anyArmed{false};
 
 }  // namespace
 
-void failCall(const std::string& function, unsigned int nth, int status) {
+void failCall(const std::string& function, unsigned int nth, int status)
+{
     if (nth == 0 || status == 0) {
         throw std::invalid_argument("failCall needs nth >= 1 and a non-zero status");
     }
@@ -29,7 +30,8 @@ void failCall(const std::string& function, unsigned int nth, int status) {
     anyArmed.store(true);
 }
 
-void clearCallFailures() {
+void clearCallFailures()
+{
     std::lock_guard<std::mutex> lock(armedMutex);
     armed.clear();
     anyArmed.store(false);
@@ -37,7 +39,8 @@ void clearCallFailures() {
 
 namespace detail {
 
-int injectedStatus(const char* function) {
+int injectedStatus(const char* function)
+{
     if (!anyArmed.load(std::memory_order_relaxed)) {
         return 0;
     }

@@ -44,7 +44,8 @@ struct Scratch {
     fftwf_complex* data = nullptr;
     std::size_t capacity = 0;
     ~Scratch() { fftwf_free(data); }
-    fftwf_complex* reserve(std::size_t elements) {
+    fftwf_complex* reserve(std::size_t elements)
+    {
         if (elements > capacity) {
             fftwf_free(data);
             data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * elements));
@@ -65,10 +66,11 @@ struct Execution {
 };
 
 cufftResult checkedLayout(int rank, const int* n, const int* inembed, int istride, int idist, const int* onembed,
-                          int ostride, int odist, cufftType type, int batch, std::vector<int>& sizes) {
+                          int ostride, int odist, cufftType type, int batch, std::vector<int>& sizes)
+{
     if (type != CUFFT_C2C) {
-        bool known = type == CUFFT_R2C || type == CUFFT_C2R || type == CUFFT_D2Z || type == CUFFT_Z2D ||
-                     type == CUFFT_Z2Z;
+        bool known =
+            type == CUFFT_R2C || type == CUFFT_C2R || type == CUFFT_D2Z || type == CUFFT_Z2D || type == CUFFT_Z2Z;
         return known ? CUFFT_NOT_SUPPORTED : CUFFT_INVALID_TYPE;
     }
     if (rank < 1 || rank > 3 || n == nullptr || batch < 1) {
@@ -100,7 +102,8 @@ cufftResult checkedLayout(int rank, const int* n, const int* inembed, int istrid
     return CUFFT_SUCCESS;
 }
 
-void runItems(void* context, unsigned long long first, unsigned long long end) {
+void runItems(void* context, unsigned long long first, unsigned long long end)
+{
     auto& run = *static_cast<Execution*>(context);
     const Plan& plan = *run.plan;
     for (unsigned long long item = first; item < end; ++item) {
@@ -126,7 +129,8 @@ void runItems(void* context, unsigned long long first, unsigned long long end) {
 }
 
 cufftResult makePlan(cufftHandle handle, int rank, int* n, int* inembed, int istride, int idist, int* onembed,
-                     int ostride, int odist, cufftType type, int batch) {
+                     int ostride, int odist, cufftType type, int batch)
+{
     std::vector<int> sizes;
     cufftResult layout = checkedLayout(rank, n, inembed, istride, idist, onembed, ostride, odist, type, batch, sizes);
     std::lock_guard<std::mutex> lock(planTableMutex);
@@ -148,19 +152,22 @@ cufftResult makePlan(cufftHandle handle, int rank, int* n, int* inembed, int ist
     return CUFFT_SUCCESS;
 }
 
-cufftHandle createHandle() {
+cufftHandle createHandle()
+{
     std::lock_guard<std::mutex> lock(planTableMutex);
     cufftHandle handle = nextHandle++;
     planTable.emplace(handle, Plan{});
     return handle;
 }
 
-void eraseHandle(cufftHandle handle) {
+void eraseHandle(cufftHandle handle)
+{
     std::lock_guard<std::mutex> lock(planTableMutex);
     planTable.erase(handle);
 }
 
-cufftResult createAndMake(cufftHandle* plan, int rank, int* n, cufftType type, int batch) {
+cufftResult createAndMake(cufftHandle* plan, int rank, int* n, cufftType type, int batch)
+{
     if (plan == nullptr) {
         return CUFFT_INVALID_VALUE;
     }
@@ -180,30 +187,35 @@ namespace gpu_host::detail {
 
 namespace {
 std::mutex directStoreMutex;
-std::map<cufftCallbackStoreC, DirectStore>& directStores() {
+std::map<cufftCallbackStoreC, DirectStore>& directStores()
+{
     static std::map<cufftCallbackStoreC, DirectStore> table;
     return table;
 }
 }  // namespace
 
-void registerDirectStore(cufftCallbackStoreC callback, DirectStore direct) {
+void registerDirectStore(cufftCallbackStoreC callback, DirectStore direct)
+{
     std::lock_guard<std::mutex> lock(directStoreMutex);
     directStores()[callback] = direct;
 }
 
-DirectStore directStoreOf(cufftCallbackStoreC callback) {
+DirectStore directStoreOf(cufftCallbackStoreC callback)
+{
     std::lock_guard<std::mutex> lock(directStoreMutex);
     auto it = directStores().find(callback);
     return it != directStores().end() ? it->second : nullptr;
 }
 
-void destroyAllFftPlans() {
+void destroyAllFftPlans()
+{
     std::lock_guard<std::mutex> lock(planTableMutex);
     planTable.clear();
 }
 }  // namespace gpu_host::detail
 
-cufftResult cufftCreate(cufftHandle* handle) {
+cufftResult cufftCreate(cufftHandle* handle)
+{
     if (cufftResult injected = injectedFftResult("cufftCreate")) {
         return injected;
     }
@@ -214,14 +226,16 @@ cufftResult cufftCreate(cufftHandle* handle) {
     return CUFFT_SUCCESS;
 }
 
-cufftResult cufftPlan1d(cufftHandle* plan, int nx, cufftType type, int batch) {
+cufftResult cufftPlan1d(cufftHandle* plan, int nx, cufftType type, int batch)
+{
     if (cufftResult injected = injectedFftResult("cufftPlan1d")) {
         return injected;
     }
     return createAndMake(plan, 1, &nx, type, batch);
 }
 
-cufftResult cufftPlan2d(cufftHandle* plan, int nx, int ny, cufftType type) {
+cufftResult cufftPlan2d(cufftHandle* plan, int nx, int ny, cufftType type)
+{
     if (cufftResult injected = injectedFftResult("cufftPlan2d")) {
         return injected;
     }
@@ -230,7 +244,8 @@ cufftResult cufftPlan2d(cufftHandle* plan, int nx, int ny, cufftType type) {
 }
 
 cufftResult cufftPlanMany(cufftHandle* plan, int rank, int* n, int* inembed, int istride, int idist, int* onembed,
-                          int ostride, int odist, cufftType type, int batch) {
+                          int ostride, int odist, cufftType type, int batch)
+{
     if (cufftResult injected = injectedFftResult("cufftPlanMany")) {
         return injected;
     }
@@ -248,7 +263,8 @@ cufftResult cufftPlanMany(cufftHandle* plan, int rank, int* n, int* inembed, int
 }
 
 cufftResult cufftMakePlanMany(cufftHandle plan, int rank, int* n, int* inembed, int istride, int idist, int* onembed,
-                              int ostride, int odist, cufftType type, int batch, std::size_t* workSize) {
+                              int ostride, int odist, cufftType type, int batch, std::size_t* workSize)
+{
     if (cufftResult injected = injectedFftResult("cufftMakePlanMany")) {
         return injected;
     }
@@ -259,7 +275,8 @@ cufftResult cufftMakePlanMany(cufftHandle plan, int rank, int* n, int* inembed, 
     return result;
 }
 
-cufftResult cufftSetStream(cufftHandle plan, cudaStream_t stream) {
+cufftResult cufftSetStream(cufftHandle plan, cudaStream_t stream)
+{
     if (cufftResult injected = injectedFftResult("cufftSetStream")) {
         return injected;
     }
@@ -271,7 +288,8 @@ cufftResult cufftSetStream(cufftHandle plan, cudaStream_t stream) {
 }
 
 cufftResult cufftXtSetCallback(cufftHandle plan, void** callback_routine, cufftXtCallbackType cbType,
-                               void** caller_info) {
+                               void** caller_info)
+{
     if (cufftResult injected = injectedFftResult("cufftXtSetCallback")) {
         return injected;
     }
@@ -292,7 +310,8 @@ cufftResult cufftXtSetCallback(cufftHandle plan, void** callback_routine, cufftX
     return CUFFT_SUCCESS;
 }
 
-cufftResult cufftExecC2C(cufftHandle plan, cufftComplex* idata, cufftComplex* odata, int direction) {
+cufftResult cufftExecC2C(cufftHandle plan, cufftComplex* idata, cufftComplex* odata, int direction)
+{
     if (cufftResult injected = injectedFftResult("cufftExecC2C")) {
         return injected;
     }
@@ -310,7 +329,10 @@ cufftResult cufftExecC2C(cufftHandle plan, cufftComplex* idata, cufftComplex* od
     }
     ThreadPool& pool = ThreadPool::instance();
     bool fewLargeItems = copy.batch < pool.threadCount() && copy.elements >= threadedTransformElements;
-    Execution run{&copy, reinterpret_cast<fftwf_complex*>(idata), reinterpret_cast<fftwf_complex*>(odata), {},
+    Execution run{&copy,
+                  reinterpret_cast<fftwf_complex*>(idata),
+                  reinterpret_cast<fftwf_complex*>(odata),
+                  {},
                   gpu_host::fastPaths() ? copy.directStore : nullptr};
     for (unsigned long long item = 0; item < 2 && item < copy.batch; ++item) {
         fftwf_complex* in = run.input + item * copy.elements;
@@ -339,7 +361,8 @@ cufftResult cufftExecC2C(cufftHandle plan, cufftComplex* idata, cufftComplex* od
     return CUFFT_SUCCESS;
 }
 
-cufftResult cufftDestroy(cufftHandle plan) {
+cufftResult cufftDestroy(cufftHandle plan)
+{
     if (cufftResult injected = injectedFftResult("cufftDestroy")) {
         return injected;
     }

@@ -134,7 +134,8 @@ constexpr std::size_t guardSize = 4096;
 
 class StackArea {
 public:
-    ~StackArea() {
+    ~StackArea()
+    {
         if (base != nullptr) {
             munmap(base, count * (stackSize + guardSize));
         }
@@ -145,7 +146,8 @@ public:
     // into the same cache sets and evict one another at every switch.
     char* top(unsigned int i) { return base + (i + 1) * (stackSize + guardSize) - (i % 64) * 64; }
 
-    void reserve(unsigned int needed) {
+    void reserve(unsigned int needed)
+    {
         if (needed <= count) {
             return;
         }
@@ -177,29 +179,43 @@ private:
 class SanitizerContexts {
 public:
 #ifdef GPU_HOST_TSAN_FIBERS
-    ~SanitizerContexts() {
+    ~SanitizerContexts()
+    {
         for (void* context : fibers) {
             __tsan_destroy_fiber(context);
         }
     }
 
-    void reserve(unsigned int needed) {
+    void reserve(unsigned int needed)
+    {
         caller = __tsan_get_current_fiber();
         while (fibers.size() < needed) {
             fibers.push_back(__tsan_create_fiber(0));
         }
     }
 
-    void* fiber(unsigned int i) const { return fibers[i]; }
-    void* blockCaller() const { return caller; }
+    void* fiber(unsigned int i) const
+    {
+        return fibers[i];
+    }
+    void* blockCaller() const
+    {
+        return caller;
+    }
 
 private:
     void* caller = nullptr;
     std::vector<void*> fibers;
 #else
     void reserve(unsigned int) {}
-    void* fiber(unsigned int) const { return nullptr; }
-    void* blockCaller() const { return nullptr; }
+    void* fiber(unsigned int) const
+    {
+        return nullptr;
+    }
+    void* blockCaller() const
+    {
+        return nullptr;
+    }
 #endif
 };
 
@@ -226,21 +242,24 @@ thread_local FiberBlock* activeBlock = nullptr;
 
 // Continues on stack `load` as the sanitizer's context `context`; the switch
 // also orders what came before it before what comes after.
-GPU_HOST_NO_SHADOW_FRAME void switchFiber(void** save, void* load, [[maybe_unused]] void* context) {
+GPU_HOST_NO_SHADOW_FRAME void switchFiber(void** save, void* load, [[maybe_unused]] void* context)
+{
 #ifdef GPU_HOST_TSAN_FIBERS
     __tsan_switch_to_fiber(context, 0);
 #endif
     gpu_host_fiber_switch(save, load);
 }
 
-void* resumeAs(FiberBlock* block, unsigned int fiber) {
+void* resumeAs(FiberBlock* block, unsigned int fiber)
+{
     block->current = fiber;
     const dim3& s = block->shape;
     threadIdx = uint3{fiber % s.x, (fiber / s.x) % s.y, fiber / (s.x * s.y)};
     return block->savedStacks[fiber];
 }
 
-extern "C" [[noreturn]] GPU_HOST_NO_SHADOW_FRAME void gpu_host_fiber_main(FiberBlock* block) {
+extern "C" [[noreturn]] GPU_HOST_NO_SHADOW_FRAME void gpu_host_fiber_main(FiberBlock* block)
+{
     block->run(block->context);
     const unsigned int self = block->current;
     const unsigned int successor = block->next[self];
@@ -254,7 +273,8 @@ extern "C" [[noreturn]] GPU_HOST_NO_SHADOW_FRAME void gpu_host_fiber_main(FiberB
     __builtin_unreachable();
 }
 
-void* initialFrame(char* top, FiberBlock* block) {
+void* initialFrame(char* top, FiberBlock* block)
+{
     auto entry = reinterpret_cast<std::uintptr_t>(&gpu_host_fiber_main);
     auto argument = reinterpret_cast<std::uintptr_t>(block);
     auto start = reinterpret_cast<std::uintptr_t>(&gpu_host_fiber_start);
@@ -279,11 +299,16 @@ void* initialFrame(char* top, FiberBlock* block) {
 
 }  // namespace
 
-void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*)) {
+void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*))
+{
     const unsigned int count = block.x * block.y * block.z;
     stacks.reserve(count);
     sanitizerContexts.reserve(count);
-    FiberBlock fibers{context, run, block, std::vector<void*>(count), std::vector<unsigned int>(count),
+    FiberBlock fibers{context,
+                      run,
+                      block,
+                      std::vector<void*>(count),
+                      std::vector<unsigned int>(count),
                       std::vector<unsigned int>(count)};
     for (unsigned int i = 0; i < count; ++i) {
         fibers.savedStacks[i] = initialFrame(stacks.top(i), &fibers);
@@ -297,7 +322,8 @@ void runBlockAsFibers(const dim3& block, void* context, void (*run)(void*)) {
     activeBlock = outer;
 }
 
-bool reachBlockBarrier() {
+bool reachBlockBarrier()
+{
     FiberBlock* block = activeBlock;
     if (block == nullptr) {
         return false;

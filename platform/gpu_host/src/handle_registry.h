@@ -13,7 +13,8 @@ template <typename T>
 class HandleRegistry {
 public:
     template <typename... Args>
-    T* create(Args&&... args) {
+    T* create(Args&&... args)
+    {
         auto object = std::unique_ptr<T>(new T{std::forward<Args>(args)...});
         T* handle = object.get();
         std::lock_guard<std::mutex> lock(mutex_);
@@ -21,14 +22,16 @@ public:
         return handle;
     }
 
-    bool contains(const T* handle) const {
+    bool contains(const T* handle) const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return objects_.count(const_cast<T*>(handle)) != 0;
     }
 
     // Applies change to the object under the lock; false when the handle is not live.
     template <typename Change>
-    bool update(T* handle, Change change) {
+    bool update(T* handle, Change change)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = objects_.find(handle);
         if (found == objects_.end()) {
@@ -39,7 +42,8 @@ public:
     }
 
     // A copy of the object taken under the lock; false when the handle is not live.
-    bool read(const T* handle, T& copy) const {
+    bool read(const T* handle, T& copy) const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = objects_.find(const_cast<T*>(handle));
         if (found == objects_.end()) {
@@ -50,12 +54,14 @@ public:
     }
 
     // False when the handle is not live.
-    bool destroy(T* handle) {
+    bool destroy(T* handle)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return objects_.erase(handle) != 0;
     }
 
-    void clear() {
+    void clear()
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         objects_.clear();
     }

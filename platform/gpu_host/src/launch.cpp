@@ -22,16 +22,19 @@ struct GridWork {
     ThreadFunction thread;
 };
 
-unsigned long long blockCount(const dim3& grid) {
+unsigned long long blockCount(const dim3& grid)
+{
     return static_cast<unsigned long long>(grid.x) * grid.y * grid.z;
 }
 
-unsigned long long threadsPerBlock(const dim3& block) {
+unsigned long long threadsPerBlock(const dim3& block)
+{
     return static_cast<unsigned long long>(block.x) * block.y * block.z;
 }
 
 // Runs items [0, items) of a grid of `threads` threads, over the pool when it is large enough.
-void distribute(GridWork& work, unsigned long long items, unsigned long long threads, ThreadPool::RangeFunction run) {
+void distribute(GridWork& work, unsigned long long items, unsigned long long threads, ThreadPool::RangeFunction run)
+{
     if (threads < inlineThreads) {
         run(&work, 0, items);
         return;
@@ -41,19 +44,21 @@ void distribute(GridWork& work, unsigned long long items, unsigned long long thr
     pool.run(items, chunk > 0 ? chunk : 1, &work, run);
 }
 
-void enterGrid(const GridWork& work) {
+void enterGrid(const GridWork& work)
+{
     gridDim = work.grid;
     blockDim = work.block;
 }
 
 }  // namespace
 
-bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream) {
+bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream)
+{
     if (injectedRuntimeError("cudaLaunchKernel") != cudaSuccess) {
         return false;
     }
-    bool gridOk = grid.x >= 1 && grid.y >= 1 && grid.z >= 1 && grid.x <= 0x7fffffffu && grid.y <= 65535 &&
-                  grid.z <= 65535;
+    bool gridOk =
+        grid.x >= 1 && grid.y >= 1 && grid.z >= 1 && grid.x <= 0x7fffffffu && grid.y <= 65535 && grid.z <= 65535;
     bool blockOk = block.x >= 1 && block.y >= 1 && block.z >= 1 && block.x <= 1024 && block.y <= 1024 &&
                    block.z <= 64 && threadsPerBlock(block) <= 1024;
     if (!gridOk || !blockOk) {
@@ -67,19 +72,21 @@ bool acceptLaunch(const dim3& grid, const dim3& block, cudaStream_t stream) {
     return true;
 }
 
-void runGrid(const dim3& grid, const dim3& block, void* launch, RowRangeFunction run) {
+void runGrid(const dim3& grid, const dim3& block, void* launch, RowRangeFunction run)
+{
     GridWork work{grid, block, launch, run, nullptr};
     const unsigned long long blocks = blockCount(grid);
     const unsigned long long rows = blocks * block.y * block.z;
-    distribute(work, rows, blocks * threadsPerBlock(block), [](void* context, unsigned long long first,
-                                                               unsigned long long end) {
-        auto& w = *static_cast<GridWork*>(context);
-        enterGrid(w);
-        w.rows(w.launch, first, end);
-    });
+    distribute(work, rows, blocks * threadsPerBlock(block),
+               [](void* context, unsigned long long first, unsigned long long end) {
+                   auto& w = *static_cast<GridWork*>(context);
+                   enterGrid(w);
+                   w.rows(w.launch, first, end);
+               });
 }
 
-void runPieces(unsigned long long pieces, unsigned long long threads, void* launch, RowRangeFunction run) {
+void runPieces(unsigned long long pieces, unsigned long long threads, void* launch, RowRangeFunction run)
+{
     GridWork work{dim3{}, dim3{}, launch, run, nullptr};
     distribute(work, pieces, threads, [](void* context, unsigned long long first, unsigned long long end) {
         auto& w = *static_cast<GridWork*>(context);
@@ -87,25 +94,28 @@ void runPieces(unsigned long long pieces, unsigned long long threads, void* laun
     });
 }
 
-void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread) {
+void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, ThreadFunction thread)
+{
     GridWork work{grid, block, launch, nullptr, thread};
     const unsigned long long blocks = blockCount(grid);
-    distribute(work, blocks, blocks * threadsPerBlock(block), [](void* context, unsigned long long first, unsigned long long end) {
-        auto& w = *static_cast<GridWork*>(context);
-        enterGrid(w);
-        for (unsigned long long i = first; i < end; ++i) {
-            blockIdx = blockCoordinates(i, w.grid);
-            if (threadsPerBlock(w.block) == 1) {
-                threadIdx = uint3{0, 0, 0};
-                w.thread(w.launch);
-            } else {
-                runBlockAsFibers(w.block, w.launch, w.thread);
-            }
-        }
-    });
+    distribute(work, blocks, blocks * threadsPerBlock(block),
+               [](void* context, unsigned long long first, unsigned long long end) {
+                   auto& w = *static_cast<GridWork*>(context);
+                   enterGrid(w);
+                   for (unsigned long long i = first; i < end; ++i) {
+                       blockIdx = blockCoordinates(i, w.grid);
+                       if (threadsPerBlock(w.block) == 1) {
+                           threadIdx = uint3{0, 0, 0};
+                           w.thread(w.launch);
+                       } else {
+                           runBlockAsFibers(w.block, w.launch, w.thread);
+                       }
+                   }
+               });
 }
 
-void blockBarrier() {
+void blockBarrier()
+{
     if (!reachBlockBarrier() && threadsPerBlock(blockDim) > 1) {
         std::fprintf(stderr, "gpu_host: __syncthreads in a kernel not launched with KELVARO_LAUNCH_COOP\n");
         std::abort();

@@ -27,7 +27,8 @@ struct Fill {
     std::size_t count;
 };
 
-void fillPieces(void* context, unsigned long long first, unsigned long long end) {
+void fillPieces(void* context, unsigned long long first, unsigned long long end)
+{
     const Fill& fill = *static_cast<const Fill*>(context);
     const std::size_t begin = first * piece;
     const std::size_t stop = end * piece < fill.count ? end * piece : fill.count;
@@ -38,12 +39,14 @@ void fillPieces(void* context, unsigned long long first, unsigned long long end)
     }
 }
 
-void splitFill(const Fill& fill) {
+void splitFill(const Fill& fill)
+{
     const unsigned long long pieces = (fill.count + piece - 1) / piece;
     ThreadPool::instance().run(pieces, 1, const_cast<Fill*>(&fill), fillPieces);
 }
 
-void copyBytes(void* dst, const void* src, std::size_t count) {
+void copyBytes(void* dst, const void* src, std::size_t count)
+{
     const auto from = reinterpret_cast<std::uintptr_t>(src);
     const auto to = reinterpret_cast<std::uintptr_t>(dst);
     const bool overlapping = from < to + count && to < from + count;
@@ -54,7 +57,8 @@ void copyBytes(void* dst, const void* src, std::size_t count) {
     splitFill(Fill{static_cast<char*>(dst), static_cast<const char*>(src), 0, count});
 }
 
-void setBytes(void* devPtr, int value, std::size_t count) {
+void setBytes(void* devPtr, int value, std::size_t count)
+{
     if (count < splitBytes || !gpu_host::fastPaths()) {
         std::memset(devPtr, value, count);
         return;
@@ -62,7 +66,8 @@ void setBytes(void* devPtr, int value, std::size_t count) {
     splitFill(Fill{static_cast<char*>(devPtr), nullptr, value, count});
 }
 
-cudaError_t checkedCopy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
+cudaError_t checkedCopy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind)
+{
     if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) {
         return recordError(cudaErrorInvalidMemcpyDirection);
     }
@@ -81,7 +86,8 @@ cudaError_t checkedCopy(void* dst, const void* src, std::size_t count, cudaMemcp
     return cudaSuccess;
 }
 
-cudaError_t checkedSet(void* devPtr, int value, std::size_t count) {
+cudaError_t checkedSet(void* devPtr, int value, std::size_t count)
+{
     if (count == 0) {
         return cudaSuccess;
     }
@@ -92,7 +98,8 @@ cudaError_t checkedSet(void* devPtr, int value, std::size_t count) {
     return cudaSuccess;
 }
 
-cudaError_t allocateChecked(void** pointer, std::size_t size, MemoryKind kind) {
+cudaError_t allocateChecked(void** pointer, std::size_t size, MemoryKind kind)
+{
     if (pointer == nullptr) {
         return recordError(cudaErrorInvalidValue);
     }
@@ -105,14 +112,16 @@ cudaError_t allocateChecked(void** pointer, std::size_t size, MemoryKind kind) {
 
 }  // namespace
 
-cudaError_t cudaMalloc(void** devPtr, std::size_t size) {
+cudaError_t cudaMalloc(void** devPtr, std::size_t size)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMalloc")) {
         return injected;
     }
     return allocateChecked(devPtr, size, MemoryKind::device);
 }
 
-cudaError_t cudaMallocManaged(void** devPtr, std::size_t size, unsigned int flags) {
+cudaError_t cudaMallocManaged(void** devPtr, std::size_t size, unsigned int flags)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMallocManaged")) {
         return injected;
     }
@@ -122,14 +131,16 @@ cudaError_t cudaMallocManaged(void** devPtr, std::size_t size, unsigned int flag
     return allocateChecked(devPtr, size, MemoryKind::managed);
 }
 
-cudaError_t cudaMallocHost(void** ptr, std::size_t size) {
+cudaError_t cudaMallocHost(void** ptr, std::size_t size)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMallocHost")) {
         return injected;
     }
     return allocateChecked(ptr, size, MemoryKind::pinned);
 }
 
-cudaError_t cudaHostAlloc(void** pHost, std::size_t size, unsigned int flags) {
+cudaError_t cudaHostAlloc(void** pHost, std::size_t size, unsigned int flags)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaHostAlloc")) {
         return injected;
     }
@@ -140,29 +151,32 @@ cudaError_t cudaHostAlloc(void** pHost, std::size_t size, unsigned int flags) {
     return allocateChecked(pHost, size, MemoryKind::pinned);
 }
 
-cudaError_t cudaFree(void* devPtr) {
+cudaError_t cudaFree(void* devPtr)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaFree")) {
         return injected;
     }
     return devPtr == nullptr ? cudaSuccess : recordError(release(devPtr, false));
 }
 
-cudaError_t cudaFreeHost(void* ptr) {
+cudaError_t cudaFreeHost(void* ptr)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaFreeHost")) {
         return injected;
     }
     return ptr == nullptr ? cudaSuccess : recordError(release(ptr, true));
 }
 
-cudaError_t cudaMemcpy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
+cudaError_t cudaMemcpy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemcpy")) {
         return injected;
     }
     return checkedCopy(dst, src, count, kind);
 }
 
-cudaError_t cudaMemcpyAsync(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind,
-                            cudaStream_t stream) {
+cudaError_t cudaMemcpyAsync(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind, cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemcpyAsync")) {
         return injected;
     }
@@ -172,14 +186,16 @@ cudaError_t cudaMemcpyAsync(void* dst, const void* src, std::size_t count, cudaM
     return checkedCopy(dst, src, count, kind);
 }
 
-cudaError_t cudaMemset(void* devPtr, int value, std::size_t count) {
+cudaError_t cudaMemset(void* devPtr, int value, std::size_t count)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemset")) {
         return injected;
     }
     return checkedSet(devPtr, value, count);
 }
 
-cudaError_t cudaMemsetAsync(void* devPtr, int value, std::size_t count, cudaStream_t stream) {
+cudaError_t cudaMemsetAsync(void* devPtr, int value, std::size_t count, cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemsetAsync")) {
         return injected;
     }
@@ -192,7 +208,8 @@ cudaError_t cudaMemsetAsync(void* devPtr, int value, std::size_t count, cudaStre
 namespace gpu_host::detail {
 
 namespace {
-cudaError_t checkSymbolCopy(const void* symbol, std::size_t symbolSize, std::size_t count, std::size_t offset) {
+cudaError_t checkSymbolCopy(const void* symbol, std::size_t symbolSize, std::size_t count, std::size_t offset)
+{
     if (!isDeviceVariable(symbol, symbolSize)) {
         return recordError(cudaErrorInvalidSymbol);
     }
@@ -204,7 +221,8 @@ cudaError_t checkSymbolCopy(const void* symbol, std::size_t symbolSize, std::siz
 }  // namespace
 
 cudaError_t copyToSymbol(const void* symbol, std::size_t symbolSize, const void* src, std::size_t count,
-                         std::size_t offset, cudaMemcpyKind kind) {
+                         std::size_t offset, cudaMemcpyKind kind)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemcpyToSymbol")) {
         return injected;
     }
@@ -221,8 +239,9 @@ cudaError_t copyToSymbol(const void* symbol, std::size_t symbolSize, const void*
     return cudaSuccess;
 }
 
-cudaError_t copyFromSymbol(void* dst, const void* symbol, std::size_t symbolSize, std::size_t count,
-                           std::size_t offset, cudaMemcpyKind kind) {
+cudaError_t copyFromSymbol(void* dst, const void* symbol, std::size_t symbolSize, std::size_t count, std::size_t offset,
+                           cudaMemcpyKind kind)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaMemcpyFromSymbol")) {
         return injected;
     }

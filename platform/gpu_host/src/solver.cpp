@@ -26,19 +26,27 @@ namespace {
 
 HandleRegistry<cusolverDnContext> handles;
 
-bool isLiveHandle(cusolverDnHandle_t handle) { return handles.contains(handle); }
+bool isLiveHandle(cusolverDnHandle_t handle)
+{
+    return handles.contains(handle);
+}
 
-int workspaceFromQuery(float query) { return std::max(1, static_cast<int>(query)); }
+int workspaceFromQuery(float query)
+{
+    return std::max(1, static_cast<int>(query));
+}
 
 }  // namespace
 
 namespace gpu_host::detail {
-void destroyAllSolverHandles() {
+void destroyAllSolverHandles()
+{
     handles.clear();
 }
 }  // namespace gpu_host::detail
 
-cusolverStatus_t cusolverDnCreate(cusolverDnHandle_t* handle) {
+cusolverStatus_t cusolverDnCreate(cusolverDnHandle_t* handle)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnCreate")) {
         return injected;
     }
@@ -49,7 +57,8 @@ cusolverStatus_t cusolverDnCreate(cusolverDnHandle_t* handle) {
     return CUSOLVER_STATUS_SUCCESS;
 }
 
-cusolverStatus_t cusolverDnDestroy(cusolverDnHandle_t handle) {
+cusolverStatus_t cusolverDnDestroy(cusolverDnHandle_t handle)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnDestroy")) {
         return injected;
     }
@@ -59,7 +68,8 @@ cusolverStatus_t cusolverDnDestroy(cusolverDnHandle_t handle) {
     return CUSOLVER_STATUS_SUCCESS;
 }
 
-cusolverStatus_t cusolverDnSetStream(cusolverDnHandle_t handle, cudaStream_t streamId) {
+cusolverStatus_t cusolverDnSetStream(cusolverDnHandle_t handle, cudaStream_t streamId)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnSetStream")) {
         return injected;
     }
@@ -73,8 +83,9 @@ cusolverStatus_t cusolverDnSetStream(cusolverDnHandle_t handle, cudaStream_t str
     return CUSOLVER_STATUS_SUCCESS;
 }
 
-cusolverStatus_t cusolverDnSpotrf_bufferSize(cusolverDnHandle_t handle, cublasFillMode_t uplo, int n, float* A,
-                                             int lda, int* Lwork) {
+cusolverStatus_t cusolverDnSpotrf_bufferSize(cusolverDnHandle_t handle, cublasFillMode_t uplo, int n, float* A, int lda,
+                                             int* Lwork)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnSpotrf_bufferSize")) {
         return injected;
     }
@@ -91,7 +102,8 @@ cusolverStatus_t cusolverDnSpotrf_bufferSize(cusolverDnHandle_t handle, cublasFi
 }
 
 cusolverStatus_t cusolverDnSpotrf(cusolverDnHandle_t handle, cublasFillMode_t uplo, int n, float* A, int lda,
-                                  float* Workspace, int Lwork, int* devInfo) {
+                                  float* Workspace, int Lwork, int* devInfo)
+{
     (void)Workspace;
     (void)Lwork;
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnSpotrf")) {
@@ -126,7 +138,8 @@ cusolverStatus_t cusolverDnSpotrf(cusolverDnHandle_t handle, cublasFillMode_t up
     return CUSOLVER_STATUS_SUCCESS;
 }
 
-cusolverStatus_t cusolverDnSgeqrf_bufferSize(cusolverDnHandle_t handle, int m, int n, float* A, int lda, int* lwork) {
+cusolverStatus_t cusolverDnSgeqrf_bufferSize(cusolverDnHandle_t handle, int m, int n, float* A, int lda, int* lwork)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnSgeqrf_bufferSize")) {
         return injected;
     }
@@ -144,9 +157,10 @@ cusolverStatus_t cusolverDnSgeqrf_bufferSize(cusolverDnHandle_t handle, int m, i
     return CUSOLVER_STATUS_SUCCESS;
 }
 
-cusolverStatus_t cusolverDnSormqr_bufferSize(cusolverDnHandle_t handle, cublasSideMode_t side,
-                                             cublasOperation_t trans, int m, int n, int k, const float* A, int lda,
-                                             const float* tau, const float* C, int ldc, int* lwork) {
+cusolverStatus_t cusolverDnSormqr_bufferSize(cusolverDnHandle_t handle, cublasSideMode_t side, cublasOperation_t trans,
+                                             int m, int n, int k, const float* A, int lda, const float* tau,
+                                             const float* C, int ldc, int* lwork)
+{
     if (cusolverStatus_t injected = injectedSolverStatus("cusolverDnSormqr_bufferSize")) {
         return injected;
     }

@@ -13,13 +13,16 @@ namespace gpu_host::detail {
 cudaError_t recordError(cudaError_t error);
 void clearLastError();
 
-inline cudaError_t injectedRuntimeError(const char* function) {
+inline cudaError_t injectedRuntimeError(const char* function)
+{
     return recordError(static_cast<cudaError_t>(injectedStatus(function)));
 }
-inline cufftResult injectedFftResult(const char* function) {
+inline cufftResult injectedFftResult(const char* function)
+{
     return static_cast<cufftResult>(injectedStatus(function));
 }
-inline cusolverStatus_t injectedSolverStatus(const char* function) {
+inline cusolverStatus_t injectedSolverStatus(const char* function)
+{
     return static_cast<cusolverStatus_t>(injectedStatus(function));
 }
 

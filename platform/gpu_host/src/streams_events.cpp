@@ -24,7 +24,10 @@ namespace {
 HandleRegistry<CUstream_st> streams;
 HandleRegistry<CUevent_st> events;
 
-bool isLiveEvent(cudaEvent_t event) { return events.contains(event); }
+bool isLiveEvent(cudaEvent_t event)
+{
+    return events.contains(event);
+}
 
 const auto legacyStream = reinterpret_cast<cudaStream_t>(0x1);
 const auto perThreadStream = reinterpret_cast<cudaStream_t>(0x2);
@@ -33,14 +36,16 @@ const auto perThreadStream = reinterpret_cast<cudaStream_t>(0x2);
 
 namespace gpu_host::detail {
 
-bool isValidStream(cudaStream_t stream) {
+bool isValidStream(cudaStream_t stream)
+{
     if (stream == nullptr || stream == legacyStream || stream == perThreadStream) {
         return true;
     }
     return streams.contains(stream);
 }
 
-void destroyAllStreamsAndEvents() {
+void destroyAllStreamsAndEvents()
+{
     streams.clear();
     events.clear();
 }
@@ -49,7 +54,8 @@ void destroyAllStreamsAndEvents() {
 
 namespace {
 
-cudaError_t createStream(cudaStream_t* stream, unsigned int flags) {
+cudaError_t createStream(cudaStream_t* stream, unsigned int flags)
+{
     if (stream == nullptr || (flags & ~static_cast<unsigned int>(cudaStreamNonBlocking)) != 0) {
         return recordError(cudaErrorInvalidValue);
     }
@@ -57,7 +63,8 @@ cudaError_t createStream(cudaStream_t* stream, unsigned int flags) {
     return cudaSuccess;
 }
 
-cudaError_t createEvent(cudaEvent_t* event, unsigned int flags) {
+cudaError_t createEvent(cudaEvent_t* event, unsigned int flags)
+{
     constexpr unsigned int known = cudaEventBlockingSync | cudaEventDisableTiming;
     if (event == nullptr || (flags & ~known) != 0) {
         return recordError(cudaErrorInvalidValue);
@@ -68,21 +75,24 @@ cudaError_t createEvent(cudaEvent_t* event, unsigned int flags) {
 
 }  // namespace
 
-cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) {
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaStreamCreateWithFlags")) {
         return injected;
     }
     return createStream(stream, flags);
 }
 
-cudaError_t cudaStreamCreate(cudaStream_t* stream) {
+cudaError_t cudaStreamCreate(cudaStream_t* stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaStreamCreate")) {
         return injected;
     }
     return createStream(stream, cudaStreamDefault);
 }
 
-cudaError_t cudaStreamDestroy(cudaStream_t stream) {
+cudaError_t cudaStreamDestroy(cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaStreamDestroy")) {
         return injected;
     }
@@ -92,35 +102,40 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream) {
     return cudaSuccess;
 }
 
-cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
+cudaError_t cudaStreamSynchronize(cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaStreamSynchronize")) {
         return injected;
     }
     return isValidStream(stream) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
-cudaError_t cudaStreamQuery(cudaStream_t stream) {
+cudaError_t cudaStreamQuery(cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaStreamQuery")) {
         return injected;
     }
     return isValidStream(stream) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
-cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags) {
+cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventCreateWithFlags")) {
         return injected;
     }
     return createEvent(event, flags);
 }
 
-cudaError_t cudaEventCreate(cudaEvent_t* event) {
+cudaError_t cudaEventCreate(cudaEvent_t* event)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventCreate")) {
         return injected;
     }
     return createEvent(event, cudaEventDefault);
 }
 
-cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
+cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventRecord")) {
         return injected;
     }
@@ -136,21 +151,24 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     return live ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
-cudaError_t cudaEventSynchronize(cudaEvent_t event) {
+cudaError_t cudaEventSynchronize(cudaEvent_t event)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventSynchronize")) {
         return injected;
     }
     return isLiveEvent(event) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
-cudaError_t cudaEventQuery(cudaEvent_t event) {
+cudaError_t cudaEventQuery(cudaEvent_t event)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventQuery")) {
         return injected;
     }
     return isLiveEvent(event) ? cudaSuccess : recordError(cudaErrorInvalidResourceHandle);
 }
 
-cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) {
+cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventElapsedTime")) {
         return injected;
     }
@@ -167,7 +185,8 @@ cudaError_t cudaEventElapsedTime(float* ms, cudaEvent_t start, cudaEvent_t end) 
     return cudaSuccess;
 }
 
-cudaError_t cudaEventDestroy(cudaEvent_t event) {
+cudaError_t cudaEventDestroy(cudaEvent_t event)
+{
     if (cudaError_t injected = injectedRuntimeError("cudaEventDestroy")) {
         return injected;
     }

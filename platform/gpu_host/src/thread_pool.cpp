@@ -8,7 +8,8 @@ thread_local bool onPoolThread = false;
 // About 20 to 100 microseconds of polling, depending on the processor's pause.
 constexpr int spinRounds = 2000;
 
-inline void cpuRelax() {
+inline void cpuRelax()
+{
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #elif defined(__aarch64__)
@@ -18,19 +19,22 @@ inline void cpuRelax() {
 
 }  // namespace
 
-ThreadPool& ThreadPool::instance() {
+ThreadPool& ThreadPool::instance()
+{
     static ThreadPool pool(std::thread::hardware_concurrency() > 1 ? std::thread::hardware_concurrency() - 1 : 0);
     return pool;
 }
 
-ThreadPool::ThreadPool(unsigned int workerCount) {
+ThreadPool::ThreadPool(unsigned int workerCount)
+{
     workers.reserve(workerCount);
     for (unsigned int i = 0; i < workerCount; ++i) {
         workers.emplace_back([this] { workerLoop(); });
     }
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool()
+{
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         stopping.store(true);
@@ -41,7 +45,8 @@ ThreadPool::~ThreadPool() {
     }
 }
 
-void ThreadPool::workOnJob() {
+void ThreadPool::workOnJob()
+{
     for (;;) {
         unsigned long long first = nextItem.fetch_add(jobChunk, std::memory_order_relaxed);
         if (first >= jobCount) {
@@ -52,7 +57,8 @@ void ThreadPool::workOnJob() {
     }
 }
 
-unsigned long long ThreadPool::awaitLaunch(unsigned long long seen) {
+unsigned long long ThreadPool::awaitLaunch(unsigned long long seen)
+{
     for (int i = 0; i < spinRounds && generation.load(std::memory_order_acquire) == seen; ++i) {
         cpuRelax();
     }
@@ -63,7 +69,8 @@ unsigned long long ThreadPool::awaitLaunch(unsigned long long seen) {
     return stopping.load() ? 0 : generation.load();
 }
 
-void ThreadPool::workerLoop() {
+void ThreadPool::workerLoop()
+{
     onPoolThread = true;
     unsigned long long seen = 0;
     for (;;) {
@@ -88,7 +95,8 @@ void ThreadPool::workerLoop() {
     }
 }
 
-void ThreadPool::run(unsigned long long count, unsigned long long chunk, void* context, RangeFunction work) {
+void ThreadPool::run(unsigned long long count, unsigned long long chunk, void* context, RangeFunction work)
+{
     if (count == 0) {
         return;
     }

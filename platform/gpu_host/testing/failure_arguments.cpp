@@ -17,7 +17,8 @@ struct Failure {
     int status;
 };
 
-bool parse(const char* text, Failure& failure) {
+bool parse(const char* text, Failure& failure)
+{
     std::string value(text);
     std::size_t first = value.find(':');
     std::size_t second = first == std::string::npos ? first : value.find(':', first + 1);
@@ -45,7 +46,8 @@ bool parse(const char* text, Failure& failure) {
 
 }  // namespace
 
-bool armFailuresFromArguments(int& argc, char** argv) {
+bool armFailuresFromArguments(int& argc, char** argv)
+{
     std::vector<Failure> failures;
     std::vector<char*> kept;
     const std::size_t prefixLength = std::strlen(prefix);

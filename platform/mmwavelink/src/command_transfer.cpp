@@ -67,8 +67,8 @@ std::int32_t transferRecord(std::uint8_t deviceIndex, mmwl::Command command, mmw
     return kMmwlOk;
 }
 
-std::int32_t transferOnChips(DeviceMap map, mmwl::Command command, mmwl::MessageClass messageClass,
-                             std::uint16_t key, std::uint8_t* record, std::size_t length)
+std::int32_t transferOnChips(DeviceMap map, mmwl::Command command, mmwl::MessageClass messageClass, std::uint16_t key,
+                             std::uint8_t* record, std::size_t length)
 {
     if (!gDriver.initialised) {
         return kMmwlErrNotInitialised;
@@ -97,8 +97,7 @@ std::int32_t transferOnChips(DeviceMap map, mmwl::Command command, mmwl::Message
 
 }  // namespace
 
-std::int32_t setRecord(DeviceMap map, mmwl::Command command, std::uint16_t key, const void* record,
-                       std::size_t length)
+std::int32_t setRecord(DeviceMap map, mmwl::Command command, std::uint16_t key, const void* record, std::size_t length)
 {
     // The record is only read on the way out.
     return transferOnChips(map, command, mmwl::MessageClass::Set, key,

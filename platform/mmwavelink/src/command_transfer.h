@@ -9,6 +9,5 @@
 #include <cstddef>
 #include <cstdint>
 
-std::int32_t setRecord(DeviceMap map, mmwl::Command command, std::uint16_t key, const void* record,
-                       std::size_t length);
+std::int32_t setRecord(DeviceMap map, mmwl::Command command, std::uint16_t key, const void* record, std::size_t length);
 std::int32_t getRecord(DeviceMap map, mmwl::Command command, std::uint16_t key, void* record, std::size_t length);

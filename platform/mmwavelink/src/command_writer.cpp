@@ -14,8 +14,8 @@ void setResponseAwaited(ChipDriverState& chip, std::uint8_t value)
 
 void stampSequence(MmwlCommandMessage& message, std::uint16_t sequence)
 {
-    message.header.flags = static_cast<std::uint8_t>((message.header.flags & 0x0F) |
-                                                     ((sequence & 0x0F) << mmwl::kSequenceShift));
+    message.header.flags =
+        static_cast<std::uint8_t>((message.header.flags & 0x0F) | ((sequence & 0x0F) << mmwl::kSequenceShift));
 }
 
 // Encodes the header with its checksum, appends the CRC and writes the whole message.
@@ -91,8 +91,8 @@ std::int32_t rlDriverMsgReadCmdCtx(std::uint8_t deviceIndex, MmwlCommandMessage*
         if (!unreadInterrupt(chip)) {
             if (gDriver.client.syncObjWait(&chip.cmdSyncObj, gDriver.ackTimeout.load()) != 0) {
                 chip.responseAwaited.store(0);
-                driverTrace(kTraceError, "[ERR ] %s:%d::CmdSem should be signaled by IRQ but respTimeout\n",
-                            __func__, __LINE__);
+                driverTrace(kTraceError, "[ERR ] %s:%d::CmdSem should be signaled by IRQ but respTimeout\n", __func__,
+                            __LINE__);
                 result = kMmwlErrRespTimeout;
                 break;
             }

@@ -68,9 +68,9 @@ std::int32_t rlDevicePowerOn(DeviceMap map, MmwlClientCallbacks callbacks)
     if (callbacks.commIfOpen == nullptr || callbacks.commIfRead == nullptr || callbacks.commIfWrite == nullptr ||
         callbacks.commIfClose == nullptr || callbacks.lockObjCreate == nullptr || callbacks.lockObjLock == nullptr ||
         callbacks.lockObjUnlock == nullptr || callbacks.lockObjDelete == nullptr ||
-        callbacks.syncObjCreate == nullptr || callbacks.syncObjWait == nullptr ||
-        callbacks.syncObjSignal == nullptr || callbacks.syncObjDelete == nullptr || callbacks.spawn == nullptr ||
-        callbacks.asyncEvent == nullptr || callbacks.deviceEnable == nullptr || callbacks.deviceDisable == nullptr ||
+        callbacks.syncObjCreate == nullptr || callbacks.syncObjWait == nullptr || callbacks.syncObjSignal == nullptr ||
+        callbacks.syncObjDelete == nullptr || callbacks.spawn == nullptr || callbacks.asyncEvent == nullptr ||
+        callbacks.deviceEnable == nullptr || callbacks.deviceDisable == nullptr ||
         callbacks.registerInterruptHandler == nullptr || callbacks.crc == nullptr) {
         return kMmwlErrInvalidInput;
     }

@@ -84,8 +84,8 @@ RECORD_ENTRY_POINT(setRecord, rlDeviceEnablePeriodicTests, DeviceEnablePeriodicT
 RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb14, SetMsg8Sb14, void)
 RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb19, SetMsg8Sb19, void)
 RECORD_ENTRY_POINT(setRecord, rlDeviceMcuClkConfig, DeviceMcuClkConfig, void)
-RECORD_ENTRY_POINT(setRecord, rlPhShiftCalibrationDataRestoreConfig,
-                   PhShiftCalibrationDataRestoreConfig, PhShiftCalibrationRecord)
+RECORD_ENTRY_POINT(setRecord, rlPhShiftCalibrationDataRestoreConfig, PhShiftCalibrationDataRestoreConfig,
+                   PhShiftCalibrationRecord)
 RECORD_ENTRY_POINT(setRecord, rlSetMsg8Sb18, SetMsg8Sb18, void)
 RECORD_ENTRY_POINT(setRecord, rlDevicePmicClkConfig, DevicePmicClkConfig, void)
 RECORD_ENTRY_POINT(setRecord, rlDynamicChirpEnable, DynamicChirpEnable, DynChirpEnable)
@@ -105,8 +105,8 @@ RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb29, SetMsg14Sb29, void)
 RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb6, SetMsg14Sb6, void)
 RECORD_ENTRY_POINT(setRecord, rlSetMsg14Sb1, SetMsg14Sb1, void)
 RECORD_ENTRY_POINT(setRecord, rlRfTxBallbreakMonConfig, RfTxBallbreakMonConfig, void)
-RECORD_ENTRY_POINT(getRecord, rlPhShiftCalibrationDataStoreConfig,
-                   PhShiftCalibrationDataStoreConfig, PhShiftCalibrationRecord)
+RECORD_ENTRY_POINT(getRecord, rlPhShiftCalibrationDataStoreConfig, PhShiftCalibrationDataStoreConfig,
+                   PhShiftCalibrationRecord)
 RECORD_ENTRY_POINT(getRecord, rlGetMsg17Sb0, GetMsg17Sb0, void)
 RECORD_ENTRY_POINT(getRecord, rlGetMsg519Sb0, GetMsg519Sb0, void)
 RECORD_ENTRY_POINT(getRecord, rlGetAdvFrameConfig, GetAdvFrameConfig, AdvFrameConfig)

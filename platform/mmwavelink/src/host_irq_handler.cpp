@@ -45,8 +45,7 @@ void rlDriverHostIrqHandler(std::uint8_t deviceIndex, void* arg)
                     __LINE__);
     } else {
         gDriver.client.spawn(asyncReadEntry, &chip.spawnArg);
-        driverTrace(kTraceDebug, "[DBG ] %s:%d::rlDriverHostIrqHandler No response is expected \n", __func__,
-                    __LINE__);
+        driverTrace(kTraceDebug, "[DBG ] %s:%d::rlDriverHostIrqHandler No response is expected \n", __func__, __LINE__);
     }
     driverTrace(kTraceDebug, "[DBG ] %s:%d::rlDriverHostIrqHandler end\n", __func__, __LINE__);
 }

@@ -43,8 +43,8 @@ void writeLe16(std::uint8_t* p, std::uint16_t value)
 
 void encodeHeader(const MessageHeader& h, std::uint8_t* out)
 {
-    writeLe16(out + 0, static_cast<std::uint16_t>((h.messageId & 0x0FFF) |
-                                                  (static_cast<unsigned>(h.messageClass) << 12)));
+    writeLe16(out + 0,
+              static_cast<std::uint16_t>((h.messageId & 0x0FFF) | (static_cast<unsigned>(h.messageClass) << 12)));
     writeLe16(out + 2, h.payloadLength);
     out[4] = h.crcType;
     out[5] = h.flags;

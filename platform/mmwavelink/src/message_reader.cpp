@@ -36,8 +36,7 @@ std::int32_t receiveMessage(std::uint8_t deviceIndex, ReceivedMessage& message)
     const int covered = mmwl::kHeaderBytes + mmwl::paddedLength(message.header.payloadLength);
     const int crcLength = mmwl::crcBytes(message.header.crcType);
     std::uint8_t* rest = bytes + mmwl::kSyncBytes + mmwl::kHeaderBytes;
-    if (readBytes(deviceIndex, rest, static_cast<std::uint16_t>(covered - mmwl::kHeaderBytes + crcLength)) !=
-        kMmwlOk) {
+    if (readBytes(deviceIndex, rest, static_cast<std::uint16_t>(covered - mmwl::kHeaderBytes + crcLength)) != kMmwlOk) {
         return kMmwlErrCommIf;
     }
     std::uint8_t crc[mmwl::kMaxCrcBytes] = {};

@@ -11,8 +11,7 @@ constexpr int kWordTextBytes = 7;
 
 }  // namespace
 
-void rlLogSpiReadWrite(std::uint8_t deviceIndex, const std::uint8_t* data, std::uint16_t length,
-                       SpiDirection direction)
+void rlLogSpiReadWrite(std::uint8_t deviceIndex, const std::uint8_t* data, std::uint16_t length, SpiDirection direction)
 {
     if (gDriver.client.print == nullptr || gDriver.client.debugLevel < kTraceSpi) {
         return;

@@ -35,8 +35,8 @@ bool fail(const std::string& device_name, const char* step)
 
 std::string fourcc(uint32_t code)
 {
-    return {static_cast<char>(code & 0xff), static_cast<char>((code >> 8) & 0xff), static_cast<char>((code >> 16) & 0xff),
-            static_cast<char>((code >> 24) & 0xff)};
+    return {static_cast<char>(code & 0xff), static_cast<char>((code >> 8) & 0xff),
+            static_cast<char>((code >> 16) & 0xff), static_cast<char>((code >> 24) & 0xff)};
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ bool V4l2Capture::setUp(const V4L2DeviceParameters& parameters)
     if (control(fd_, VIDIOC_QUERYCAP, &capability) < 0) {
         return fail(name, "VIDIOC_QUERYCAP");
     }
-    const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
-                                                                                 : capability.capabilities;
+    const uint32_t caps =
+        (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps : capability.capabilities;
     if ((caps & V4L2_CAP_VIDEO_CAPTURE) == 0 || (caps & V4L2_CAP_STREAMING) == 0) {
         std::cerr << name << ": not a streaming video capture device" << std::endl;
         return false;

@@ -7,5 +7,5 @@ int main()
 {
     installSigintHandler();
     return runRangeswitch({"/etc/kelvaro/", KELVARO__SET_RADAR_MODE_UDP_PORT, runShellCommand},
-                           rangeswitch_stop_requested);
+                          rangeswitch_stop_requested);
 }

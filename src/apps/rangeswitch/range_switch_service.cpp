@@ -4,13 +4,13 @@
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 
-#include <cerrno>
-#include <fstream>
-#include <iostream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cerrno>
+#include <fstream>
+#include <iostream>
 #include <utility>
 
 namespace {
@@ -18,12 +18,11 @@ namespace {
 constexpr const char* prefix = "rangeswitch: ";
 constexpr suseconds_t receive_timeout_us = 100000;
 
-} // namespace
+}  // namespace
 
 RangeSwitchService::RangeSwitchService(RangeSwitchSettings settings, const std::atomic<bool>& stop_requested)
     : settings_(std::move(settings)), stop_requested_(stop_requested), current_mode_(kelvaro_radar_mode_unknown)
-{
-}
+{}
 
 RangeSwitchService::~RangeSwitchService()
 {
@@ -94,8 +93,8 @@ void RangeSwitchService::serve()
         sockaddr_in sender{};
         socklen_t sender_length = sizeof sender;
         // Longer datagrams arrive cut to the request's size; shorter ones, time-outs and errors are skipped.
-        const ssize_t received = recvfrom(socket_, &packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&sender),
-                                          &sender_length);
+        const ssize_t received =
+            recvfrom(socket_, &packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&sender), &sender_length);
         if (received != static_cast<ssize_t>(sizeof packet) || !isModeChangeRequest(packet))
             continue;
         handleRequest(readModeChangeRequest(packet), sender, sender_length);
@@ -118,7 +117,7 @@ bool RangeSwitchService::modeSupported(std::uint16_t mode) const
 }
 
 void RangeSwitchService::handleRequest(const ModeChangeRequest& request, const sockaddr_in& sender,
-                                        socklen_t sender_length)
+                                       socklen_t sender_length)
 {
     const std::uint16_t mode = request.radar_mode;
     const bool supported = modeSupported(mode);

@@ -3,9 +3,9 @@
 #include "mode_change_packets.h"
 #include "supervisor_commands.h"
 
+#include <netinet/in.h>
 #include <atomic>
 #include <cstdint>
-#include <netinet/in.h>
 #include <string>
 
 struct RangeSwitchSettings {

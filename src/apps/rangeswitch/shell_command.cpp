@@ -1,8 +1,8 @@
 #include "shell_command.h"
 
-#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cerrno>
 
 extern char** environ;
 

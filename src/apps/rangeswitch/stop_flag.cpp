@@ -13,7 +13,7 @@ void onSigint(int)
     rangeswitch_stop_requested.store(true, std::memory_order_release);
 }
 
-}
+}  // namespace
 
 // Without SA_RESTART, so that SIGINT also ends a blocking call instead of waiting behind it.
 void installSigintHandler()

@@ -34,8 +34,7 @@ using kelvaro_gpu_type = T;
 #include <cstdio>
 
 #define KELVARO_LAUNCH(kernel, grid, block, stream, ...) (kernel)<<<(grid), (block), 0, (stream)>>>(__VA_ARGS__)
-#define KELVARO_LAUNCH_COOP(kernel, grid, block, stream, ...) \
-    (kernel)<<<(grid), (block), 0, (stream)>>>(__VA_ARGS__)
+#define KELVARO_LAUNCH_COOP(kernel, grid, block, stream, ...) (kernel)<<<(grid), (block), 0, (stream)>>>(__VA_ARGS__)
 
 #define KELVARO_DEVICE_VAR(type, name, ...) __device__ kelvaro_gpu_type<type> name = __VA_ARGS__
 #define KELVARO_MANAGED_VAR(type, name, ...) __device__ __managed__ kelvaro_gpu_type<type> name = __VA_ARGS__
@@ -64,18 +63,23 @@ using kelvaro_gpu_type = T;
 #define KELVARO_LAUNCH_COOP(kernel, grid, block, stream, ...) \
     ::gpu_host::launchCooperative<&kernel>((grid), (block), (stream), ##__VA_ARGS__)
 
-#define KELVARO_DEVICE_VAR(type, name, ...)                                                                \
-    kelvaro_gpu_type<type> name = __VA_ARGS__;                                                             \
+#define KELVARO_DEVICE_VAR(type, name, ...)                                                                 \
+    kelvaro_gpu_type<type> name = __VA_ARGS__;                                                              \
     static_assert(std::is_trivially_copyable<kelvaro_gpu_type<type>>::value, "device variables are bytes"); \
-    static const ::gpu_host::DeviceVariable kelvaro_device_variable_##name { &name, sizeof(name) }
+    static const ::gpu_host::DeviceVariable kelvaro_device_variable_##name                                  \
+    {                                                                                                       \
+        &name, sizeof(name)                                                                                 \
+    }
 #define KELVARO_MANAGED_VAR(type, name, ...) KELVARO_DEVICE_VAR(type, name, __VA_ARGS__)
 #define KELVARO_CONSTANT_VAR(type, name, ...) KELVARO_DEVICE_VAR(type, name, __VA_ARGS__)
 #define KELVARO_DEVICE_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
 #define KELVARO_MANAGED_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
 #define KELVARO_CONSTANT_VAR_EXTERN(type, name) extern kelvaro_gpu_type<type> name
-#define KELVARO_STORE_CALLBACK_VAR(name, callback)                                                           \
-    KELVARO_DEVICE_VAR(cufftCallbackStoreC, name, callback);                                                 \
-    static const ::gpu_host::detail::DirectStoreRegistration kelvaro_direct_store_##name{                    \
-        callback, &::gpu_host::detail::storeDirect<callback>}
+#define KELVARO_STORE_CALLBACK_VAR(name, callback)                                       \
+    KELVARO_DEVICE_VAR(cufftCallbackStoreC, name, callback);                             \
+    static const ::gpu_host::detail::DirectStoreRegistration kelvaro_direct_store_##name \
+    {                                                                                    \
+        callback, &::gpu_host::detail::storeDirect<callback>                             \
+    }
 
 #endif

@@ -129,7 +129,8 @@ __global__ void DCBinVals(float2* spectrum, detection* detections, float* unwrap
     const float sa = sinf(a);
 
     const float2 v = spectrum[cubeIndex(c, det.doppler_idx, det.range_idx)];
-    dc_bin_vals[(kHypotheses * i + h) * kChannels + c] = make_float2(fmaf(v.x, ca, -(v.y * sa)), fmaf(v.y, ca, v.x * sa));
+    dc_bin_vals[(kHypotheses * i + h) * kChannels + c] =
+        make_float2(fmaf(v.x, ca, -(v.y * sa)), fmaf(v.y, ca, v.x * sa));
 }
 
 // The 113 azimuth elements sit at positions 71 to 183 of the 256-point row, weighted by the middle
@@ -183,9 +184,8 @@ __global__ void ElevationSum(float2* el_spectrum, float* el_sum, int num_el_fft)
 
 // Picks the hypothesis with the strongest combined azimuth and elevation peak and writes the
 // detection's velocity and angles.
-__global__ void MergePeaks(float* az_peak_values, int* az_peak_indices, float* el_peak_values,
-                           int* el_peak_indices, detection* detections, int* unwrap_candidates, int* chosen,
-                           unsigned int count)
+__global__ void MergePeaks(float* az_peak_values, int* az_peak_indices, float* el_peak_values, int* el_peak_indices,
+                           detection* detections, int* unwrap_candidates, int* chosen, unsigned int count)
 {
     const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
     if (i >= count) {

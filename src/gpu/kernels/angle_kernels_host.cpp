@@ -36,7 +36,10 @@ bool HostVersion<&DeltaPhi>::covers(const dim3& grid, const dim3& block)
 {
     return grid.x == 1 && grid.y == 1 && block.x == num_ol_ant_pairs && block.y == 1 && block.z == 1;
 }
-unsigned long long HostVersion<&DeltaPhi>::pieces(const dim3& grid, const dim3&) { return grid.z; }
+unsigned long long HostVersion<&DeltaPhi>::pieces(const dim3& grid, const dim3&)
+{
+    return grid.z;
+}
 
 void HostVersion<&DeltaPhi>::run(const dim3& grid, const dim3&, unsigned long long first, unsigned long long end,
                                  float2* spectrum, detection* detections, int* unwrap_candidates, int* chosen)
@@ -90,8 +93,8 @@ void HostVersion<&DeltaPhi>::run(const dim3& grid, const dim3&, unsigned long lo
         }
         const int best = normalized_idx[0];
         const int first_candidate = best >= 1 ? best - 1 : 0;
-        chosen[i] = first_candidate < kUnwrapCandidates - kHypotheses ? first_candidate
-                                                                       : kUnwrapCandidates - kHypotheses;
+        chosen[i] =
+            first_candidate < kUnwrapCandidates - kHypotheses ? first_candidate : kUnwrapCandidates - kHypotheses;
     }
 }
 
@@ -100,13 +103,16 @@ bool HostVersion<&DCBinVals>::covers(const dim3& grid, const dim3& block)
 {
     return grid.x == 1 && grid.y == 1 && block.z == 1;
 }
-unsigned long long HostVersion<&DCBinVals>::pieces(const dim3& grid, const dim3&) { return grid.z; }
+unsigned long long HostVersion<&DCBinVals>::pieces(const dim3& grid, const dim3&)
+{
+    return grid.z;
+}
 
 // The rotation depends on the channel only through its transmit slot; cosf and sinf of the same
 // angle give the same bits however often they are called.
-void HostVersion<&DCBinVals>::run(const dim3& grid, const dim3& block, unsigned long long first,
-                                  unsigned long long end, float2* spectrum, detection* detections,
-                                  float* unwrap_phases, float2* dc_bin_vals, int* chosen)
+void HostVersion<&DCBinVals>::run(const dim3& grid, const dim3& block, unsigned long long first, unsigned long long end,
+                                  float2* spectrum, detection* detections, float* unwrap_phases, float2* dc_bin_vals,
+                                  int* chosen)
 {
     for (unsigned long long b = first; b < end; ++b) {
         const int i = static_cast<int>(b);
@@ -143,8 +149,8 @@ unsigned long long HostVersion<&ElevationSum>::pieces(const dim3& grid, const di
     return static_cast<unsigned long long>(grid.y) * block.y * grid.z * block.z;
 }
 
-void HostVersion<&ElevationSum>::run(const dim3&, const dim3& block, unsigned long long first,
-                                     unsigned long long end, float2* el_spectrum, float* el_sum, int num_el_fft)
+void HostVersion<&ElevationSum>::run(const dim3&, const dim3& block, unsigned long long first, unsigned long long end,
+                                     float2* el_spectrum, float* el_sum, int num_el_fft)
 {
     const int bins = static_cast<int>(block.x);
     float acc[kAngleFftSize];

@@ -27,8 +27,7 @@ __device__ inline bool pruningAltOn()
 // Smallest-of CFAR along the range row and the Doppler column of every cell. Training cells lie
 // at distances guard .. guard + train - 1 on each side and wrap around within their row or column.
 __global__ void CFAR_1D_Range_Doppler(float* map, bool* mask, cfar_detection* hits, int train, int guard,
-                                      float range_threshold_db, float doppler_threshold_db,
-                                      unsigned int capacity)
+                                      float range_threshold_db, float doppler_threshold_db, unsigned int capacity)
 {
     const int x = blockIdx.x * blockDim.x + threadIdx.x;
     const int y = blockIdx.y * blockDim.y + threadIdx.y;
@@ -121,8 +120,8 @@ __global__ void PeakPruning(float* map, bool* mask, cfar_detection* hits, unsign
     const int d_minus = wrapped(d - 1, kMapRows);
     const int d_plus = wrapped(d + 1, kMapRows);
     const int neighbours[6] = {
-        d * kMapCols + r_minus,       d * kMapCols + r_plus,       d_minus * kMapCols + r_minus,
-        d_plus * kMapCols + r_minus,  d_minus * kMapCols + r_plus, d_plus * kMapCols + r_plus,
+        d * kMapCols + r_minus,      d * kMapCols + r_plus,       d_minus * kMapCols + r_minus,
+        d_plus * kMapCols + r_minus, d_minus * kMapCols + r_plus, d_plus * kMapCols + r_plus,
     };
 
     const bool alt = pruningAltOn();

@@ -6,14 +6,14 @@
 // kernel and is checked against it on every case of the kernel table. Included by gpu_kernels.h
 // in the host build only, so every launch of these kernels sees them.
 
-#define KELVARO_HOST_VERSION(kernel, ...)                                                                  \
-    template <>                                                                                            \
-    struct gpu_host::HostVersion<&kernel> {                                                                \
-        static constexpr bool declared = true;                                                             \
-        static bool covers(const dim3& grid, const dim3& block);                                           \
-        static unsigned long long pieces(const dim3& grid, const dim3& block);                             \
+#define KELVARO_HOST_VERSION(kernel, ...)                                                                      \
+    template <>                                                                                                \
+    struct gpu_host::HostVersion<&kernel> {                                                                    \
+        static constexpr bool declared = true;                                                                 \
+        static bool covers(const dim3& grid, const dim3& block);                                               \
+        static unsigned long long pieces(const dim3& grid, const dim3& block);                                 \
         static void run(const dim3& grid, const dim3& block, unsigned long long first, unsigned long long end, \
-                        __VA_ARGS__);                                                                      \
+                        __VA_ARGS__);                                                                          \
     }
 
 // Pieces: rows of the grid, one per global (y, z).

@@ -63,7 +63,10 @@ bool HostVersion<&FindComplexPeak>::covers(const dim3& grid, const dim3& block)
 {
     return coversPeakLaunch(grid, block);
 }
-unsigned long long HostVersion<&FindComplexPeak>::pieces(const dim3& grid, const dim3&) { return grid.z; }
+unsigned long long HostVersion<&FindComplexPeak>::pieces(const dim3& grid, const dim3&)
+{
+    return grid.z;
+}
 
 void HostVersion<&FindComplexPeak>::run(const dim3&, const dim3& block, unsigned long long first,
                                         unsigned long long end, float2* az_spectrum, float* peak_values,
@@ -79,10 +82,13 @@ bool HostVersion<&FindSimplePeak>::covers(const dim3& grid, const dim3& block)
 {
     return coversPeakLaunch(grid, block);
 }
-unsigned long long HostVersion<&FindSimplePeak>::pieces(const dim3& grid, const dim3&) { return grid.z; }
+unsigned long long HostVersion<&FindSimplePeak>::pieces(const dim3& grid, const dim3&)
+{
+    return grid.z;
+}
 
-void HostVersion<&FindSimplePeak>::run(const dim3&, const dim3& block, unsigned long long first,
-                                       unsigned long long end, float* el_sum, float* peak_values, int* peak_indices)
+void HostVersion<&FindSimplePeak>::run(const dim3&, const dim3& block, unsigned long long first, unsigned long long end,
+                                       float* el_sum, float* peak_values, int* peak_indices)
 {
     findPeaks(block, first, end, peak_values, peak_indices, "el_peak", [&](int n) { return el_sum[n]; });
 }

@@ -10,8 +10,14 @@ using gpu_host::HostVersion;
 
 namespace {
 
-unsigned int width(const dim3& grid, const dim3& block) { return grid.x * block.x; }
-unsigned int height(const dim3& grid, const dim3& block) { return grid.y * block.y; }
+unsigned int width(const dim3& grid, const dim3& block)
+{
+    return grid.x * block.x;
+}
+unsigned int height(const dim3& grid, const dim3& block)
+{
+    return grid.y * block.y;
+}
 unsigned long long rows(const dim3& grid, const dim3& block)
 {
     return static_cast<unsigned long long>(height(grid, block)) * grid.z * block.z;
@@ -19,7 +25,10 @@ unsigned long long rows(const dim3& grid, const dim3& block)
 
 }  // namespace
 
-bool HostVersion<&FrameToChannels>::covers(const dim3&, const dim3&) { return true; }
+bool HostVersion<&FrameToChannels>::covers(const dim3&, const dim3&)
+{
+    return true;
+}
 
 // The four receivers of a sample row share its cache lines, so their rows are neighbouring pieces:
 // piece p is receiver p % 4 of row y = (p / 4) % H in channel group p / 4H.
@@ -62,7 +71,10 @@ void HostVersion<&FrameToChannels>::run(const dim3& grid, const dim3& block, uns
     }
 }
 
-bool HostVersion<&SquareLawDetector>::covers(const dim3&, const dim3&) { return true; }
+bool HostVersion<&SquareLawDetector>::covers(const dim3&, const dim3&)
+{
+    return true;
+}
 unsigned long long HostVersion<&SquareLawDetector>::pieces(const dim3& grid, const dim3& block)
 {
     return rows(grid, block);
@@ -88,8 +100,14 @@ void HostVersion<&SquareLawDetector>::run(const dim3& grid, const dim3& block, u
 
 // With more than one thread along z the kernel's threads race on the same cells; such launches
 // stay with the kernel.
-bool HostVersion<&channelSum>::covers(const dim3& grid, const dim3& block) { return grid.z * block.z == 1; }
-unsigned long long HostVersion<&channelSum>::pieces(const dim3& grid, const dim3& block) { return rows(grid, block); }
+bool HostVersion<&channelSum>::covers(const dim3& grid, const dim3& block)
+{
+    return grid.z * block.z == 1;
+}
+unsigned long long HostVersion<&channelSum>::pieces(const dim3& grid, const dim3& block)
+{
+    return rows(grid, block);
+}
 
 // Each cell adds its channels in the kernel's order; the loops are exchanged so that a row of
 // cells adds one channel at a time.

@@ -12,19 +12,42 @@ typedef float2 cuFloatComplex;
 typedef cuFloatComplex cuComplex;
 typedef double2 cuDoubleComplex;
 
-inline float cuCrealf(cuFloatComplex x) { return x.x; }
-inline float cuCimagf(cuFloatComplex x) { return x.y; }
-inline cuFloatComplex make_cuFloatComplex(float r, float i) { return cuFloatComplex{r, i}; }
-inline cuComplex make_cuComplex(float r, float i) { return cuComplex{r, i}; }
-inline cuFloatComplex cuConjf(cuFloatComplex x) { return cuFloatComplex{x.x, -x.y}; }
-inline cuFloatComplex cuCaddf(cuFloatComplex x, cuFloatComplex y) { return cuFloatComplex{x.x + y.x, x.y + y.y}; }
-inline cuFloatComplex cuCsubf(cuFloatComplex x, cuFloatComplex y) { return cuFloatComplex{x.x - y.x, x.y - y.y}; }
-inline cuFloatComplex cuCmulf(cuFloatComplex x, cuFloatComplex y) {
+inline float cuCrealf(cuFloatComplex x)
+{
+    return x.x;
+}
+inline float cuCimagf(cuFloatComplex x)
+{
+    return x.y;
+}
+inline cuFloatComplex make_cuFloatComplex(float r, float i)
+{
+    return cuFloatComplex{r, i};
+}
+inline cuComplex make_cuComplex(float r, float i)
+{
+    return cuComplex{r, i};
+}
+inline cuFloatComplex cuConjf(cuFloatComplex x)
+{
+    return cuFloatComplex{x.x, -x.y};
+}
+inline cuFloatComplex cuCaddf(cuFloatComplex x, cuFloatComplex y)
+{
+    return cuFloatComplex{x.x + y.x, x.y + y.y};
+}
+inline cuFloatComplex cuCsubf(cuFloatComplex x, cuFloatComplex y)
+{
+    return cuFloatComplex{x.x - y.x, x.y - y.y};
+}
+inline cuFloatComplex cuCmulf(cuFloatComplex x, cuFloatComplex y)
+{
     return cuFloatComplex{x.x * y.x - x.y * y.y, x.x * y.y + x.y * y.x};
 }
 
 // Scaled so that neither the squares nor the quotient overflow or lose range.
-inline float cuCabsf(cuFloatComplex x) {
+inline float cuCabsf(cuFloatComplex x)
+{
     float a = std::fabs(x.x);
     float b = std::fabs(x.y);
     float v = a > b ? a : b;
@@ -36,7 +59,8 @@ inline float cuCabsf(cuFloatComplex x) {
     return v * std::sqrt(1.0f + q * q);
 }
 
-inline cuFloatComplex cuCdivf(cuFloatComplex x, cuFloatComplex y) {
+inline cuFloatComplex cuCdivf(cuFloatComplex x, cuFloatComplex y)
+{
     float s = std::fabs(y.x) + std::fabs(y.y);
     float oos = 1.0f / s;
     float ars = x.x * oos;
@@ -48,10 +72,23 @@ inline cuFloatComplex cuCdivf(cuFloatComplex x, cuFloatComplex y) {
     return cuFloatComplex{(ars * brs + ais * bis) * oos, (ais * brs - ars * bis) * oos};
 }
 
-inline double cuCreal(cuDoubleComplex x) { return x.x; }
-inline double cuCimag(cuDoubleComplex x) { return x.y; }
-inline cuDoubleComplex make_cuDoubleComplex(double r, double i) { return cuDoubleComplex{r, i}; }
-inline cuDoubleComplex cuCadd(cuDoubleComplex x, cuDoubleComplex y) { return cuDoubleComplex{x.x + y.x, x.y + y.y}; }
-inline cuDoubleComplex cuCmul(cuDoubleComplex x, cuDoubleComplex y) {
+inline double cuCreal(cuDoubleComplex x)
+{
+    return x.x;
+}
+inline double cuCimag(cuDoubleComplex x)
+{
+    return x.y;
+}
+inline cuDoubleComplex make_cuDoubleComplex(double r, double i)
+{
+    return cuDoubleComplex{r, i};
+}
+inline cuDoubleComplex cuCadd(cuDoubleComplex x, cuDoubleComplex y)
+{
+    return cuDoubleComplex{x.x + y.x, x.y + y.y};
+}
+inline cuDoubleComplex cuCmul(cuDoubleComplex x, cuDoubleComplex y)
+{
     return cuDoubleComplex{x.x * y.x - x.y * y.y, x.x * y.y + x.y * y.x};
 }

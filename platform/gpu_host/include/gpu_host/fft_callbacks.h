@@ -41,16 +41,15 @@ DirectStore directStoreOf(cufftCallbackStoreC callback);
 
 template <cufftCallbackStoreC Callback>
 __attribute__((flatten)) void storeDirect(void* dataOut, std::size_t offset, const cufftComplex* elements,
-                                          std::size_t count, void* callerInfo) {
+                                          std::size_t count, void* callerInfo)
+{
     for (std::size_t k = 0; k < count; ++k) {
         Callback(dataOut, offset + k, elements[k], callerInfo, nullptr);
     }
 }
 
 struct DirectStoreRegistration {
-    DirectStoreRegistration(cufftCallbackStoreC callback, DirectStore direct) {
-        registerDirectStore(callback, direct);
-    }
+    DirectStoreRegistration(cufftCallbackStoreC callback, DirectStore direct) { registerDirectStore(callback, direct); }
 };
 
 }  // namespace detail

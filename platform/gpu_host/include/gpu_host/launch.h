@@ -55,7 +55,8 @@ void runCooperativeGrid(const dim3& grid, const dim3& block, void* launch, Threa
 // Runs pieces [0, pieces) of a grid of `threads` threads, over the pool when it is large enough.
 void runPieces(unsigned long long pieces, unsigned long long threads, void* launch, RowRangeFunction run);
 
-inline uint3 blockCoordinates(unsigned long long block, const dim3& grid) {
+inline uint3 blockCoordinates(unsigned long long block, const dim3& grid)
+{
     unsigned long long plane = static_cast<unsigned long long>(grid.x) * grid.y;
     unsigned long long inPlane = block % plane;
     return uint3{static_cast<unsigned int>(inPlane % grid.x), static_cast<unsigned int>(inPlane / grid.x),
@@ -77,7 +78,8 @@ struct KernelSignature<void (*)(P...)> {
 // Runs the grid threads of rows [first, end) in order. Flattening inlines the
 // kernel into the row loop whatever the inliner's size heuristics say.
 template <auto Kernel, class Arguments>
-__attribute__((flatten)) void runRows(void* launch, unsigned long long first, unsigned long long end) {
+__attribute__((flatten)) void runRows(void* launch, unsigned long long first, unsigned long long end)
+{
     const auto& values = static_cast<Arguments*>(launch)->values;
     const dim3 g = gridDim;
     const dim3 b = blockDim;
@@ -105,7 +107,8 @@ struct HostVersionWork {
     dim3 block;
     Arguments arguments;
 
-    static void run(void* launch, unsigned long long first, unsigned long long end) {
+    static void run(void* launch, unsigned long long first, unsigned long long end)
+    {
         const auto& work = *static_cast<HostVersionWork*>(launch);
         std::apply([&](const auto&... a) { HostVersion<Kernel>::run(work.grid, work.block, first, end, a...); },
                    work.arguments.values);
@@ -114,12 +117,13 @@ struct HostVersionWork {
 
 // True when the launch ran as the kernel's host version.
 template <auto Kernel, class Arguments>
-bool ranHostVersion(const dim3& grid, const dim3& block, Arguments& arguments) {
+bool ranHostVersion(const dim3& grid, const dim3& block, Arguments& arguments)
+{
     if constexpr (HostVersion<Kernel>::declared) {
         if (fastPaths() && HostVersion<Kernel>::covers(grid, block)) {
             HostVersionWork<Kernel, Arguments> work{grid, block, std::move(arguments)};
-            const unsigned long long threads = static_cast<unsigned long long>(grid.x) * grid.y * grid.z *
-                                               block.x * block.y * block.z;
+            const unsigned long long threads =
+                static_cast<unsigned long long>(grid.x) * grid.y * grid.z * block.x * block.y * block.z;
             runPieces(HostVersion<Kernel>::pieces(grid, block), threads, &work,
                       &HostVersionWork<Kernel, Arguments>::run);
             return true;
@@ -132,7 +136,8 @@ bool ranHostVersion(const dim3& grid, const dim3& block, Arguments& arguments) {
 
 // The kernel is a template argument, so every grid thread is a direct call.
 template <auto Kernel, class... A>
-void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
+void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments)
+{
     using Arguments = typename detail::KernelSignature<decltype(Kernel)>::Arguments;
     static_assert(std::tuple_size<decltype(Arguments::values)>::value == sizeof...(A),
                   "kernel launched with the wrong number of arguments");
@@ -147,7 +152,8 @@ void launch(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
 }
 
 template <auto Kernel, class... A>
-void launchCooperative(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments) {
+void launchCooperative(dim3 grid, dim3 block, cudaStream_t stream, A&&... arguments)
+{
     using Arguments = typename detail::KernelSignature<decltype(Kernel)>::Arguments;
     static_assert(std::tuple_size<decltype(Arguments::values)>::value == sizeof...(A),
                   "kernel launched with the wrong number of arguments");

@@ -119,19 +119,23 @@ cudaError_t cudaFree(void* devPtr);
 cudaError_t cudaFreeHost(void* ptr);
 
 template <class T>
-cudaError_t cudaMalloc(T** devPtr, std::size_t size) {
+cudaError_t cudaMalloc(T** devPtr, std::size_t size)
+{
     return cudaMalloc(reinterpret_cast<void**>(devPtr), size);
 }
 template <class T>
-cudaError_t cudaMallocManaged(T** devPtr, std::size_t size, unsigned int flags = cudaMemAttachGlobal) {
+cudaError_t cudaMallocManaged(T** devPtr, std::size_t size, unsigned int flags = cudaMemAttachGlobal)
+{
     return cudaMallocManaged(reinterpret_cast<void**>(devPtr), size, flags);
 }
 template <class T>
-cudaError_t cudaMallocHost(T** ptr, std::size_t size, unsigned int flags = 0) {
+cudaError_t cudaMallocHost(T** ptr, std::size_t size, unsigned int flags = 0)
+{
     return cudaHostAlloc(reinterpret_cast<void**>(ptr), size, flags);
 }
 template <class T>
-cudaError_t cudaHostAlloc(T** ptr, std::size_t size, unsigned int flags) {
+cudaError_t cudaHostAlloc(T** ptr, std::size_t size, unsigned int flags)
+{
     return cudaHostAlloc(reinterpret_cast<void**>(ptr), size, flags);
 }
 
@@ -144,21 +148,23 @@ cudaError_t cudaMemsetAsync(void* devPtr, int value, std::size_t count, cudaStre
 namespace gpu_host::detail {
 cudaError_t copyToSymbol(const void* symbol, std::size_t symbolSize, const void* src, std::size_t count,
                          std::size_t offset, cudaMemcpyKind kind);
-cudaError_t copyFromSymbol(void* dst, const void* symbol, std::size_t symbolSize, std::size_t count,
-                           std::size_t offset, cudaMemcpyKind kind);
+cudaError_t copyFromSymbol(void* dst, const void* symbol, std::size_t symbolSize, std::size_t count, std::size_t offset,
+                           cudaMemcpyKind kind);
 }  // namespace gpu_host::detail
 
 // Device variables are host globals here; the symbol must have been declared
 // through KELVARO_DEVICE_VAR and friends (gpu_api.h), as nvcc needs a device
 // symbol.
 template <class T>
-cudaError_t cudaMemcpyToSymbol(const T& symbol, const void* src, std::size_t count = sizeof(T),
-                               std::size_t offset = 0, cudaMemcpyKind kind = cudaMemcpyHostToDevice) {
+cudaError_t cudaMemcpyToSymbol(const T& symbol, const void* src, std::size_t count = sizeof(T), std::size_t offset = 0,
+                               cudaMemcpyKind kind = cudaMemcpyHostToDevice)
+{
     return gpu_host::detail::copyToSymbol(&symbol, sizeof(T), src, count, offset, kind);
 }
 template <class T>
-cudaError_t cudaMemcpyFromSymbol(void* dst, const T& symbol, std::size_t count = sizeof(T),
-                                 std::size_t offset = 0, cudaMemcpyKind kind = cudaMemcpyDeviceToHost) {
+cudaError_t cudaMemcpyFromSymbol(void* dst, const T& symbol, std::size_t count = sizeof(T), std::size_t offset = 0,
+                                 cudaMemcpyKind kind = cudaMemcpyDeviceToHost)
+{
     return gpu_host::detail::copyFromSymbol(dst, &symbol, sizeof(T), count, offset, kind);
 }
 

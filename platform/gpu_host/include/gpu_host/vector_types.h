@@ -39,12 +39,39 @@ struct alignas(16) double2 {
     double x, y;
 };
 
-inline float2 make_float2(float x, float y) { return float2{x, y}; }
-inline float3 make_float3(float x, float y, float z) { return float3{x, y, z}; }
-inline float4 make_float4(float x, float y, float z, float w) { return float4{x, y, z, w}; }
-inline int2 make_int2(int x, int y) { return int2{x, y}; }
-inline int3 make_int3(int x, int y, int z) { return int3{x, y, z}; }
-inline int4 make_int4(int x, int y, int z, int w) { return int4{x, y, z, w}; }
-inline uint2 make_uint2(unsigned int x, unsigned int y) { return uint2{x, y}; }
-inline uint3 make_uint3(unsigned int x, unsigned int y, unsigned int z) { return uint3{x, y, z}; }
-inline double2 make_double2(double x, double y) { return double2{x, y}; }
+inline float2 make_float2(float x, float y)
+{
+    return float2{x, y};
+}
+inline float3 make_float3(float x, float y, float z)
+{
+    return float3{x, y, z};
+}
+inline float4 make_float4(float x, float y, float z, float w)
+{
+    return float4{x, y, z, w};
+}
+inline int2 make_int2(int x, int y)
+{
+    return int2{x, y};
+}
+inline int3 make_int3(int x, int y, int z)
+{
+    return int3{x, y, z};
+}
+inline int4 make_int4(int x, int y, int z, int w)
+{
+    return int4{x, y, z, w};
+}
+inline uint2 make_uint2(unsigned int x, unsigned int y)
+{
+    return uint2{x, y};
+}
+inline uint3 make_uint3(unsigned int x, unsigned int y, unsigned int z)
+{
+    return uint3{x, y, z};
+}
+inline double2 make_double2(double x, double y)
+{
+    return double2{x, y};
+}

@@ -16,9 +16,9 @@ struct V4L2DeviceParameters {
     uint32_t format;  // four-character code of the pixel format
     uint32_t width;
     uint32_t height;
-    uint32_t fps;     // 0 leaves the device's frame rate as it is
-    bool verbose;     // prints the negotiated format and buffers
-    int open_flags;   // flags of open(2); O_NONBLOCK keeps read from waiting for a frame
+    uint32_t fps;    // 0 leaves the device's frame rate as it is
+    bool verbose;    // prints the negotiated format and buffers
+    int open_flags;  // flags of open(2); O_NONBLOCK keeps read from waiting for a frame
 };
 
 class V4l2Capture {
