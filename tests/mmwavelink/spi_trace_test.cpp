@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,9 +56,23 @@ std::string runCommandAt(std::uint8_t debugLevel)
     return printed();
 }
 
+// The handler traces the release after it has signalled the waiting command, so the line may come
+// a moment after the command has returned.
+std::string printedOnceItHolds(const std::string& line)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::string text = printed();
+    while (text.find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        text = printed();
+    }
+    return text;
+}
+
 TEST(LibraryTraces, SpiWordsShowTheSecondByteOfEachPairFirst)
 {
-    const std::string text = runCommandAt(5);
+    runCommandAt(5);
+    const std::string text = printedOnceItHolds("rlDriverHostIrqHandler Release command response");
     // The sync words 0x1234 0x4321 go out as the bytes 34 12 21 43.
     EXPECT_NE(text.find("[SPI ] rlLogSpiReadWrite:3320::Device [0] [WR]0x1234 0x4321 "), std::string::npos) << text;
     EXPECT_NE(text.find("[SPI ] rlLogSpiReadWrite:3324::Device [0] [RD]0x5678 0x8765 "), std::string::npos) << text;
