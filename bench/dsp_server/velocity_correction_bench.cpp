@@ -4,7 +4,7 @@
 //
 //   build-release/bench/dsp_server/dsp_velocity_correction_bench
 
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 #include "recording_files.h"
 
 #include <benchmark/benchmark.h>

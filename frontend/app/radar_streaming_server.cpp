@@ -5,8 +5,9 @@
 #include "operator_signals.h"
 #include "simulated_platform.h"
 
-#include <application_output.h>
-#include <configuration_file_check.h>
+#include "app_support/application_output.h"
+#include "app_support/configuration_file_check.h"
+
 #include <run_radar_streaming.h>
 
 #include <Poco/Exception.h>

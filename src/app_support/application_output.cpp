@@ -1,4 +1,4 @@
-#include "application_output.h"
+#include "app_support/application_output.h"
 
 #include <Poco/Util/HelpFormatter.h>
 

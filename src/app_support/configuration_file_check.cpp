@@ -1,4 +1,4 @@
-#include "configuration_file_check.h"
+#include "app_support/configuration_file_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "capture_device_reads.h"
+#include "gpu/capture_device_reads.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "chain_launches.h"
+#include "gpu/chain_launches.h"
 
 #include "kernels/gpu_kernels.h"
 

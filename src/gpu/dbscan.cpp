@@ -1,4 +1,4 @@
-#include "dbscan.h"
+#include "gpu/dbscan.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "frame_grabber.h"
+#include "gpu/frame_grabber.h"
 
-#include "cuda_check.h"
+#include "gpu/raw_frame_layout.h"
 #include "gpu_api.h"
-#include "raw_frame_layout.h"
+#include "utils/cuda_check.h"
 
 #include <linux/videodev2.h>
 

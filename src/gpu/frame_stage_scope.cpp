@@ -1,6 +1,6 @@
 #include "frame_stage_scope.h"
 
-#include "cuda_check.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

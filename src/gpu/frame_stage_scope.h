@@ -3,8 +3,8 @@
 // time when debug_timing is on and its dump when debug_save_im_data is on. Only RadarProcessor's
 // stage methods use it.
 
-#include "radar_processor.h"
-#include "stopwatch.h"
+#include "gpu/radar_processor.h"
+#include "utils/stopwatch.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 
-#include "cuda_check.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

@@ -1,5 +1,5 @@
-#include "capture_device_reads.h"
-#include "radar_processor.h"
+#include "gpu/capture_device_reads.h"
+#include "gpu/radar_processor.h"
 
 #include <Poco/Format.h>
 

@@ -1,9 +1,9 @@
-#include "chain_launches.h"
-#include "cuda_check.h"
+#include "gpu/chain_launches.h"
+#include "gpu/radar_processor.h"
+#include "gpu/store_callback_pointers.h"
 #include "kernels/chain_geometry.h"
-#include "radar_processor.h"
-#include "stopwatch.h"
-#include "store_callback_pointers.h"
+#include "utils/cuda_check.h"
+#include "utils/stopwatch.h"
 
 #include <Poco/Format.h>
 

@@ -1,5 +1,5 @@
-#include "cuda_check.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

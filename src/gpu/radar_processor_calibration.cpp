@@ -1,5 +1,5 @@
-#include "peakval_file.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
+#include "peakval_file/peakval_file.h"
 
 int RadarProcessor::loadPeakValCalibration(const std::string& path, cufftComplex* table)
 {

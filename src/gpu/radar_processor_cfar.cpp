@@ -1,5 +1,5 @@
 #include "cfar_threshold.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 
 #include <Poco/Format.h>
 

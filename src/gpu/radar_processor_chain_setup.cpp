@@ -1,9 +1,9 @@
-#include "cuda_check.h"
+#include "gpu/radar_processor.h"
+#include "gpu/store_callback_pointers.h"
 #include "kernels/chain_geometry.h"
 #include "kernels/window_helpers.h"
-#include "peakval_file.h"
-#include "radar_processor.h"
-#include "store_callback_pointers.h"
+#include "peakval_file/peakval_file.h"
+#include "utils/cuda_check.h"
 #include "virtual_array_layout.h"
 
 #include <Poco/Format.h>

@@ -1,6 +1,6 @@
 #include "config_defaults.h"
+#include "gpu/radar_processor.h"
 #include "kernels/device_accessors.h"
-#include "radar_processor.h"
 
 #include <Poco/Format.h>
 

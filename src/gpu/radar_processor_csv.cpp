@@ -1,4 +1,4 @@
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 
 #include <date/date.h>
 

@@ -1,8 +1,8 @@
-#include "chain_launches.h"
-#include "cuda_check.h"
 #include "frame_stage_scope.h"
+#include "gpu/chain_launches.h"
+#include "gpu/radar_processor.h"
 #include "kernels/device_accessors.h"
-#include "radar_processor.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

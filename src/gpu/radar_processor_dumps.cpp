@@ -1,6 +1,6 @@
-#include "cuda_check.h"
+#include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
-#include "radar_processor.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

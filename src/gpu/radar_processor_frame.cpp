@@ -1,8 +1,8 @@
-#include "cuda_check.h"
 #include "frame_stage_scope.h"
+#include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
-#include "radar_processor.h"
-#include "stopwatch.h"
+#include "utils/cuda_check.h"
+#include "utils/stopwatch.h"
 
 #include <Poco/Format.h>
 

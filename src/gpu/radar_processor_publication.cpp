@@ -1,10 +1,10 @@
-#include "angle_units.h"
-#include "cuda_check.h"
 #include "frame_stage_scope.h"
+#include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
 #include "kernels/device_tables.h"
-#include "point_cloud_publisher.h"
-#include "radar_processor.h"
+#include "publisher/point_cloud_publisher.h"
+#include "utils/angle_units.h"
+#include "utils/cuda_check.h"
 
 #include <cmath>
 #include <cstdio>

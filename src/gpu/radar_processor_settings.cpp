@@ -1,8 +1,8 @@
 // Start-up checks of the settings that would otherwise fail deep inside the chain: as a CUDA
 // error, a flood of device prints, or datagrams their receivers reject.
 
+#include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
-#include "radar_processor.h"
 
 #include <Poco/Format.h>
 

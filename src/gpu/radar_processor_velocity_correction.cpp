@@ -1,13 +1,13 @@
-#include "angle_units.h"
-#include "chain_launches.h"
-#include "cuda_check.h"
-#include "dbscan.h"
 #include "frame_stage_scope.h"
+#include "gpu/chain_launches.h"
+#include "gpu/dbscan.h"
+#include "gpu/radar_processor.h"
+#include "gpu/sensor_velocity_solve.h"
+#include "gpu/speed_median_history.h"
 #include "kernels/angle_helpers.h"
-#include "radar_processor.h"
-#include "sensor_velocity_solve.h"
-#include "speed_median_history.h"
-#include "stopwatch.h"
+#include "utils/angle_units.h"
+#include "utils/cuda_check.h"
+#include "utils/stopwatch.h"
 
 #include <Poco/Format.h>
 

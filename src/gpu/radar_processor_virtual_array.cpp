@@ -1,5 +1,5 @@
+#include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
-#include "radar_processor.h"
 #include "virtual_array_layout.h"
 
 #include <Poco/Format.h>

@@ -1,7 +1,7 @@
-#include "sensor_velocity_solve.h"
+#include "gpu/sensor_velocity_solve.h"
 
-#include "angle_units.h"
-#include "cuda_check.h"
+#include "utils/angle_units.h"
+#include "utils/cuda_check.h"
 
 #include <Poco/Format.h>
 

@@ -1,4 +1,4 @@
-#include "speed_median_history.h"
+#include "gpu/speed_median_history.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "store_callback_pointers.h"
+#include "gpu/store_callback_pointers.h"
 
-#include "cuda_check.h"
 #include "kernels/gpu_kernels.h"
+#include "utils/cuda_check.h"
 
 cufftCallbackStoreC h_storeAzCallbackPtr;
 cufftCallbackStoreC h_storeElCallbackPtr;

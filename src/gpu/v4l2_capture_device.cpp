@@ -1,4 +1,4 @@
-#include "capture_device.h"
+#include "gpu/capture_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "coordinate_conversion.h"
+#include "publisher/coordinate_conversion.h"
 
 #include <cmath>
 #include <iostream>

@@ -1,6 +1,6 @@
-#include "point_cloud_publisher.h"
+#include "publisher/point_cloud_publisher.h"
 
-#include "coordinate_conversion.h"
+#include "publisher/coordinate_conversion.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 #include <kelvaro_radar_api_core/protocol_fields.h>

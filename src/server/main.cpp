@@ -1,4 +1,4 @@
-#include "radar_server.h"
+#include "server/radar_server.h"
 
 #include <Poco/Exception.h>
 

@@ -1,7 +1,7 @@
-#include "radar_server.h"
+#include "server/radar_server.h"
 
-#include "application_output.h"
-#include "configuration_file_check.h"
+#include "app_support/application_output.h"
+#include "app_support/configuration_file_check.h"
 
 #include <Poco/Exception.h>
 

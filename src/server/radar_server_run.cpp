@@ -1,8 +1,8 @@
-#include "frame_loops.h"
-#include "radar_processor.h"
-#include "radar_server.h"
-#include "replay_list.h"
-#include "running_flag.h"
+#include "gpu/radar_processor.h"
+#include "server/frame_loops.h"
+#include "server/radar_server.h"
+#include "server/replay_list.h"
+#include "server/running_flag.h"
 
 #include <Poco/File.h>
 

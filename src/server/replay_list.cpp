@@ -1,4 +1,4 @@
-#include "replay_list.h"
+#include "server/replay_list.h"
 
 #include <Poco/Glob.h>
 #include <Poco/Path.h>

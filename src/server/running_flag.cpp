@@ -1,4 +1,4 @@
-#include "running_flag.h"
+#include "server/running_flag.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "cuda_check.h"
+#include "utils/cuda_check.h"
 
 #include <cstdio>
 #include <cstdlib>

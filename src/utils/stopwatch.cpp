@@ -1,6 +1,6 @@
-#include "stopwatch.h"
+#include "utils/stopwatch.h"
 
-#include "cuda_check.h"
+#include "utils/cuda_check.h"
 
 #include <cstdio>
 

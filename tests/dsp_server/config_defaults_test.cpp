@@ -1,4 +1,4 @@
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 #include "test_application.h"
 
 #include "kernels/device_variables.h"

@@ -1,5 +1,5 @@
-#include "cuda_check.h"
-#include "stopwatch.h"
+#include "utils/cuda_check.h"
+#include "utils/stopwatch.h"
 
 #include <gtest/gtest.h>
 

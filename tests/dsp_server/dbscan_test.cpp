@@ -1,7 +1,7 @@
 // DBSCAN of the velocity correction on small point sets in a plane where the distance is the
 // Euclidean one. Neighbour counts use the kernel's counting radius 0.25, membership the eps 0.2.
 
-#include "dbscan.h"
+#include "gpu/dbscan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "child_process.h"
-#include "radar_server.h"
 #include "scratch_directory.h"
+#include "server/radar_server.h"
 
 #include "gpu_host/failure_injection.h"
 

@@ -1,5 +1,5 @@
 #include "captured_log.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 #include "scratch_directory.h"
 #include "test_application.h"
 

@@ -1,7 +1,7 @@
 // The frame grabber on four fake capture devices: which sets it accepts, what it reports, what it
 // hands to the GPU buffer, and that it always stops.
 
-#include "frame_grabber.h"
+#include "gpu/frame_grabber.h"
 #include "fake_capture_rig.h"
 #include "gpu_api.h"
 

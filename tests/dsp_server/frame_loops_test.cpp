@@ -1,4 +1,4 @@
-#include "frame_loops.h"
+#include "server/frame_loops.h"
 #include "captured_log.h"
 #include "scratch_directory.h"
 

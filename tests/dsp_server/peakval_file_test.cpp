@@ -1,4 +1,4 @@
-#include "peakval_file.h"
+#include "peakval_file/peakval_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "captured_log.h"
 #include "fake_capture_rig.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
 #include "scratch_directory.h"
 #include "test_application.h"
 

@@ -1,4 +1,4 @@
-#include "raw_frame_stream.h"
+#include "gpu/raw_frame_stream.h"
 
 #include "temp_dir.h"
 

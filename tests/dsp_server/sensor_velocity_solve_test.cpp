@@ -1,7 +1,7 @@
 // The sensor velocity fit on small clusters: exact data, azimuth spans at the limit, degenerate
 // normal matrices and failing cuSOLVER calls.
 
-#include "sensor_velocity_solve.h"
+#include "gpu/sensor_velocity_solve.h"
 #include "captured_log.h"
 
 #include "gpu_host/failure_injection.h"

@@ -2,9 +2,9 @@
 // frame summary, the detections and the published points, and when and how it gives up.
 
 #include "captured_log.h"
-#include "radar_processor.h"
+#include "gpu/radar_processor.h"
+#include "gpu/speed_median_history.h"
 #include "scratch_directory.h"
-#include "speed_median_history.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Usage: fake_capture_server RECORDING.raw [dsp_server arguments...]
 
 #include "fake_capture_rig.h"
-#include "radar_server.h"
+#include "server/radar_server.h"
 
 #include <Poco/Exception.h>
 

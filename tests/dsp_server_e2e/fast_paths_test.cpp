@@ -8,8 +8,8 @@
 #include "temp_dir.h"
 
 #include "frame_synthesizer.h"
+#include "gpu/radar_processor.h"
 #include "radar_layout.h"
-#include "radar_processor.h"
 #include "recording_files.h"
 
 #include <gpu_host/fast_paths.h>

@@ -1,6 +1,6 @@
 // The publisher's datagrams as a consumer on the same private network receives them.
 
-#include "point_cloud_publisher.h"
+#include "publisher/point_cloud_publisher.h"
 #include "datagram_socket.h"
 #include "private_network_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "angle_array_gold.h"
-#include "gpu_kernels.h"
 #include "kernel_cases.h"
+#include "kernels/gpu_kernels.h"
 #include "pseudo_random.h"
 
 #include <cmath>

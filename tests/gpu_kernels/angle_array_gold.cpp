@@ -1,6 +1,6 @@
 #include "angle_array_gold.h"
 
-#include "chain_geometry.h"
+#include "kernels/chain_geometry.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // search: channel values, azimuth and elevation apertures, elevation power sum, and the merge of
 // the peaks into the detection record.
 
-#include "detection.h"
 #include "gpu_api.h"
+#include "records/detection.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "angle_gold.h"
-#include "gpu_kernels.h"
 #include "kernel_cases.h"
+#include "kernels/gpu_kernels.h"
 
 #include <cmath>
 #include <cstdint>

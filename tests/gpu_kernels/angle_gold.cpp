@@ -1,6 +1,6 @@
 #include "angle_gold.h"
 
-#include "angle_helpers.h"
+#include "kernels/angle_helpers.h"
 
 #include <algorithm>
 #include <cmath>

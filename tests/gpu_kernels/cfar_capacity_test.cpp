@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cfar_gold.h"
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 TEST(CfarCapacity, CountsEveryHitAndStoresOnlyWhatFits)
 {

@@ -1,7 +1,7 @@
 #include "cfar_gold.h"
-#include "cuda_check.h"
-#include "gpu_kernels.h"
 #include "kernel_cases.h"
+#include "kernels/gpu_kernels.h"
+#include "utils/cuda_check.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "cfar_gold.h"
 
-#include "chain_geometry.h"
+#include "kernels/chain_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // CPU reference of CFAR detection and peak pruning on one 128 x 256 decibel map.
 
-#include "detection.h"
+#include "records/detection.h"
 
 #include <vector>
 

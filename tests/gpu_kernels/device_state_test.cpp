@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "device_symbol.h"
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 namespace {
 

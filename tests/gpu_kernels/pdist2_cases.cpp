@@ -1,5 +1,5 @@
-#include "gpu_kernels.h"
 #include "kernel_cases.h"
+#include "kernels/gpu_kernels.h"
 #include "pdist2_gold.h"
 
 namespace {

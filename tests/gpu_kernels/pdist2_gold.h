@@ -2,7 +2,7 @@
 // CPU reference of pdist2: Mahalanobis distances of selected detections in (azimuth, velocity)
 // and the neighbour counts within the clustering radius.
 
-#include "detection.h"
+#include "records/detection.h"
 
 #include <vector>
 

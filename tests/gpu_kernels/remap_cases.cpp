@@ -1,5 +1,5 @@
-#include "gpu_kernels.h"
 #include "kernel_cases.h"
+#include "kernels/gpu_kernels.h"
 #include "pseudo_random.h"
 #include "remap_gold.h"
 

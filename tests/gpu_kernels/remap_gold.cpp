@@ -1,6 +1,6 @@
 #include "remap_gold.h"
 
-#include "chain_geometry.h"
+#include "kernels/chain_geometry.h"
 
 #include <cmath>
 

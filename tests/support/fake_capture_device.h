@@ -2,7 +2,7 @@
 // A capture device for tests: the test hands it frames, and it signals them through an eventfd that
 // select finds readable, as a V4L2 device signals a filled buffer.
 
-#include "capture_device.h"
+#include "gpu/capture_device.h"
 
 #include <cstdint>
 #include <memory>

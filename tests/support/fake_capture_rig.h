@@ -3,7 +3,7 @@
 // sets to them at a fixed rate, as the radar chips do once streaming.
 
 #include "fake_capture_device.h"
-#include "raw_frame_layout.h"
+#include "gpu/raw_frame_layout.h"
 
 #include <array>
 #include <atomic>

@@ -81,7 +81,7 @@ def angle_tables():
     az = fov_az_scale_array()
     el = list(reversed(az))
     return (header("Angle tables of the azimuth and elevation chain.")
-            + '#include "device_tables.h"\n\n'
+            + '#include "kernels/device_tables.h"\n\n'
             + float_array("KELVARO_MANAGED_VAR", "hann_vector", hann_vector()) + "\n"
             + float_array("KELVARO_MANAGED_VAR", "fov_az_scale_array", az) + "\n"
             + float_array("KELVARO_MANAGED_VAR", "fov_el_scale_array", el))

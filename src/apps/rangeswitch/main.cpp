@@ -1,5 +1,5 @@
-#include "mode_change_packets.h"
-#include "range_switch_service.h"
+#include "rangeswitch/mode_change_packets.h"
+#include "rangeswitch/range_switch_service.h"
 #include "shell_command.h"
 #include "stop_flag.h"
 

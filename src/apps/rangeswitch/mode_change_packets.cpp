@@ -1,4 +1,4 @@
-#include "mode_change_packets.h"
+#include "rangeswitch/mode_change_packets.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 #include <kelvaro_radar_api_core/protocol_fields.h>

@@ -1,6 +1,6 @@
-#include "range_switch_service.h"
+#include "rangeswitch/range_switch_service.h"
 
-#include "range_mode_table.h"
+#include "rangeswitch/range_mode_table.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 

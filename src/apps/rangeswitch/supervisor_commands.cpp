@@ -1,4 +1,4 @@
-#include "supervisor_commands.h"
+#include "rangeswitch/supervisor_commands.h"
 
 std::string supervisorStatusCommand(const char* group)
 {

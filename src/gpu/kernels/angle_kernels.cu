@@ -1,7 +1,7 @@
 // Per-detection angle chain: Doppler unwrap choice, channel vectors, azimuth and elevation
 // apertures and the merge of the peaks into the detection record.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 #include "channel_tables.h"
 

@@ -3,7 +3,7 @@
 // one rotation per transmit slot instead of one per channel; ElevationSum a hypothesis row at a
 // time, each bin adding its rows in the kernel's order.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 #include "channel_tables.h"
 

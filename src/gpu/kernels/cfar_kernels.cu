@@ -1,6 +1,6 @@
 // CFAR detection and peak pruning on the summed range-Doppler map (decibels).
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 namespace {
 

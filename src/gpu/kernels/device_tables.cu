@@ -2,7 +2,7 @@
 // Angle tables of the azimuth and elevation chain. Do not edit; change the generator and run it again.
 // clang-format off
 
-#include "device_tables.h"
+#include "kernels/device_tables.h"
 
 KELVARO_MANAGED_VAR(float[256], hann_vector, {
     0.0f, 0.000150590655f, 0.000602271874f, 0.00135477167f, 0.00240763673f, 0.00376023259f,

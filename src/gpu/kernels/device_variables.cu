@@ -1,9 +1,9 @@
 // Configuration mirrors, counters and debug switches of the kernels, with their host accessors.
 // The initial values are those of the device image; the host sets the configured ones at start-up.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
-#include "cuda_check.h"
+#include "utils/cuda_check.h"
 
 KELVARO_MANAGED_VAR(int, cfar_detection_counter, 0);
 KELVARO_MANAGED_VAR(int, num_filtered_detections, 0);

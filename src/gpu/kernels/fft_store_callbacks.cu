@@ -1,7 +1,7 @@
 // cuFFT store callbacks: they reorder (and for elevation crop) each transform's output while it
 // is written, into the array given as caller information. The offset counts over the whole batch.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 // Doppler row d of every 128 x 256 channel block goes to (d + 64) mod 128: zero Doppler at row 64.
 __device__ void CB_Shift1D(void*, size_t offset, cufftComplex element, void* callerInfo, void*)

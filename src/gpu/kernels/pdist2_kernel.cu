@@ -1,7 +1,7 @@
 // Pairwise Mahalanobis distances of the selected detections in (azimuth, velocity), with the
 // neighbour counts the clustering uses to find core points.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 __global__ void pdist2(detection* detections, int* selected, unsigned int count, float* inverse_covariance,
                        float* distances)

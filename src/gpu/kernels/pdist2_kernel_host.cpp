@@ -3,7 +3,7 @@
 // how many points lie within the radius of it, and each row adds to its own point's count: no
 // atomics, no call per pair.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 #include <algorithm>
 

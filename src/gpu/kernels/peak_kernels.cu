@@ -1,7 +1,7 @@
 // Strongest bin of every azimuth spectrum and summed elevation row: one 256 x 3 block per
 // detection, a max-reduction per hypothesis row in shared memory.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 namespace {
 

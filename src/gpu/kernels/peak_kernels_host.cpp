@@ -1,7 +1,7 @@
 // Host versions of the peak searches: each block's rows reduced one after another with the
 // kernel's tree (halving strides, ties keep the lower bin), without a fiber per thread.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Raw frame to channel maps, power and channel sum: one thread per cell.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 __global__ void FrameToChannels(unsigned int* raw, float2* bank, float* window, float2* calibration)
 {

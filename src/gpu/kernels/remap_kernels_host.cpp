@@ -1,7 +1,7 @@
 // Host versions of the per-cell range-Doppler kernels: the same arithmetic per cell, run a grid row
 // at a time with the cell index as a plain loop counter, which the compiler vectorises.
 
-#include "gpu_kernels.h"
+#include "kernels/gpu_kernels.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "window_helpers.h"
+#include "kernels/window_helpers.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the peak-value calibration reader as a file's content. A file either
 // fails with a printable message or gives a finite, nonzero coefficient for every channel.
 
-#include "peakval_file.h"
+#include "peakval_file/peakval_file.h"
 
 #include <cmath>
 #include <cstddef>

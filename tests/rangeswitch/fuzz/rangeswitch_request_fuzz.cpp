@@ -5,8 +5,8 @@
 // Input: one byte for the restart's exit status (0 or 1 in its lowest bit), then datagrams, each as
 // a length byte (taken modulo 17) and its bytes.
 
-#include "range_mode_table.h"
-#include "range_switch_service.h"
+#include "rangeswitch/range_mode_table.h"
+#include "rangeswitch/range_switch_service.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

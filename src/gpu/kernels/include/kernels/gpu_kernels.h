@@ -2,11 +2,11 @@
 // Kernels of the signal chain, the FFT store callbacks and the host accessors of the kernels'
 // device variables. Launch geometries and the order of launches belong to RadarProcessor.
 
-#include "chain_geometry.h"
-#include "detection.h"
-#include "device_tables.h"
-#include "device_variables.h"
 #include "gpu_api.h"
+#include "kernels/chain_geometry.h"
+#include "kernels/device_tables.h"
+#include "kernels/device_variables.h"
+#include "records/detection.h"
 
 // Range-Doppler chain: remap, power, channel sum, CFAR, pruning.
 __global__ void FrameToChannels(unsigned int* raw, float2* bank, float* window, float2* calibration);
@@ -51,9 +51,9 @@ KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeAzCallbackPtr);
 KELVARO_DEVICE_VAR_EXTERN(cufftCallbackStoreC, d_storeElCallbackPtr);
 
 #if !defined(__CUDACC__) && !defined(KELVARO_GPU_CUDA)
-#include "host_versions.h"
+#include "kernels/host_versions.h"
 #endif
 
-#include "angle_helpers.h"
-#include "device_accessors.h"
-#include "window_helpers.h"
+#include "kernels/angle_helpers.h"
+#include "kernels/device_accessors.h"
+#include "kernels/window_helpers.h"

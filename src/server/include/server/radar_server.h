@@ -2,7 +2,7 @@
 // The dsp_server application: command-line options, configuration, and the run of one
 // RadarProcessor over live frames or recorded raw files.
 
-#include "capture_device.h"
+#include "gpu/capture_device.h"
 
 #include <Poco/Util/OptionSet.h>
 #include <Poco/Util/ServerApplication.h>

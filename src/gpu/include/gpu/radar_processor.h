@@ -21,15 +21,15 @@
 //   radar_processor_csv.cpp                  the frames and detections CSV files
 //   radar_processor_dumps.cpp                the debug dumps of device buffers
 
-#include "capture_device.h"
-#include "capture_device_reads.h"
-#include "cfar_settings.h"
-#include "cluster.h"
-#include "detection.h"
-#include "frame_grabber.h"
-#include "frame_metadata.h"
+#include "gpu/capture_device.h"
+#include "gpu/capture_device_reads.h"
+#include "gpu/frame_grabber.h"
+#include "gpu/sensor_velocity_solve.h"
 #include "gpu_api.h"
-#include "sensor_velocity_solve.h"
+#include "records/cfar_settings.h"
+#include "records/cluster.h"
+#include "records/detection.h"
+#include "records/frame_metadata.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Util/Application.h>

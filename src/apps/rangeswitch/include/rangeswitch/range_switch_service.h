@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mode_change_packets.h"
-#include "supervisor_commands.h"
+#include "rangeswitch/mode_change_packets.h"
+#include "rangeswitch/supervisor_commands.h"
 
 #include <netinet/in.h>
 #include <atomic>

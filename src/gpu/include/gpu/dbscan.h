@@ -3,8 +3,8 @@
 // Core points are decided by the neighbour counts pdist2 left in the detections (its own radius);
 // clusters grow through every point nearer than eps to a core point.
 
-#include "cluster.h"
-#include "detection.h"
+#include "records/cluster.h"
+#include "records/detection.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // grows towards negative y. Only detection_polar_to_xyz serves the publisher; the vector
 // conversions and comparisons are kept for consumers of the unit.
 
-#include "detection.h"
+#include "records/detection.h"
 
 #include <vector>
 

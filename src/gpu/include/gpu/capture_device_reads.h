@@ -1,7 +1,7 @@
 #pragma once
 // Plain blocking reads of one raw frame from the four capture devices, used when V4L2 is off.
 
-#include "raw_frame_layout.h"
+#include "gpu/raw_frame_layout.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // frames arrive, accepts it when the four readers' readiness waits agree and every read succeeded,
 // and then flips the halves. getFrame hands each accepted set to the GPU once.
 
-#include "capture_device.h"
+#include "gpu/capture_device.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 // Broadcasts a frame's detections as point-cloud datagrams of at most 60 points to
 // 255.255.255.255:7769. One process-wide socket, opened at the first publication and kept open.
 
-#include "detection.h"
+#include "records/detection.h"
 
 #include <chrono>
 #include <cstdint>

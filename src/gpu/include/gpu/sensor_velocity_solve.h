@@ -6,10 +6,10 @@
 // applied to the radial velocities. The 2 x 2 normal matrix is factorised by cuSOLVER (Cholesky);
 // the O(n) products and the 2 x 2 algebra run on the host in single precision.
 
-#include "cluster.h"
-#include "detection.h"
-#include "frame_metadata.h"
 #include "gpu_api.h"
+#include "records/cluster.h"
+#include "records/detection.h"
+#include "records/frame_metadata.h"
 
 #include <Poco/Logger.h>
 

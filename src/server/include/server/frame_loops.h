@@ -1,9 +1,9 @@
 #pragma once
 // The two frame loops of dsp_server, over any processor with processFrame and frameFromFile.
 
-#include "raw_frame_stream.h"
-#include "replay_list.h"
-#include "running_flag.h"
+#include "gpu/raw_frame_stream.h"
+#include "server/replay_list.h"
+#include "server/running_flag.h"
 
 #include <Poco/File.h>
 #include <Poco/Format.h>
