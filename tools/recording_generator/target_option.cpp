@@ -22,20 +22,27 @@ double parseNumber(const std::string& text, const std::string& context)
     return value;
 }
 
-}  // namespace
-
-Target parseTarget(const std::string& text)
+// Calls onField with the key and number of every comma-separated key=value field of text.
+template <typename OnField>
+void forEachField(const std::string& text, OnField onField)
 {
-    Target target;
-    bool has_range = false;
     std::istringstream fields(text);
     std::string field;
     while (std::getline(fields, field, ',')) {
         const std::size_t eq = field.find('=');
         if (eq == std::string::npos)
             throw std::invalid_argument("expected key=value, got '" + field + "'");
-        const std::string key = field.substr(0, eq);
-        const double value = parseNumber(field.substr(eq + 1), text);
+        onField(field.substr(0, eq), parseNumber(field.substr(eq + 1), text));
+    }
+}
+
+}  // namespace
+
+Target parseTarget(const std::string& text)
+{
+    Target target;
+    bool has_range = false;
+    forEachField(text, [&](const std::string& key, double value) {
         if (key == "range") {
             target.range_m = value;
             has_range = true;
@@ -52,7 +59,7 @@ Target parseTarget(const std::string& text)
         } else {
             throw std::invalid_argument("unknown target key '" + key + "' (range, vel, az, el, amp, phase)");
         }
-    }
+    });
     if (!has_range)
         throw std::invalid_argument("target '" + text + "' has no range");
     return target;
@@ -62,14 +69,7 @@ GroundScatterer parseMover(const std::string& text)
 {
     double range = 0, azimuth = 0, vx = 0, vy = 0, amplitude = Target{}.amplitude;
     bool has_range = false, has_azimuth = false;
-    std::istringstream fields(text);
-    std::string field;
-    while (std::getline(fields, field, ',')) {
-        const std::size_t eq = field.find('=');
-        if (eq == std::string::npos)
-            throw std::invalid_argument("expected key=value, got '" + field + "'");
-        const std::string key = field.substr(0, eq);
-        const double value = parseNumber(field.substr(eq + 1), text);
+    forEachField(text, [&](const std::string& key, double value) {
         if (key == "range") {
             range = value;
             has_range = true;
@@ -85,7 +85,7 @@ GroundScatterer parseMover(const std::string& text)
         } else {
             throw std::invalid_argument("unknown mover key '" + key + "' (range, az, vx, vy, amp)");
         }
-    }
+    });
     if (!has_range || !has_azimuth)
         throw std::invalid_argument("mover '" + text + "' needs range and az");
     return mover(range, azimuth, vx, vy, amplitude);
