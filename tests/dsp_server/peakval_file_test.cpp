@@ -73,6 +73,7 @@ const std::vector<CalibrationCase> kCases = {
     {"infinite value", {"(1,0)", "(inf,0)"}, {}, "line 2, value 1", false},
     {"not a number", {"(1,0):(nan,1)"}, {}, "line 1, value 2", false},
     {"empty first line leaves no reference", {"", kOnes}, {}, "No reference value in peakval file", false},
+    {"an empty file has no reference", {}, {}, "No reference value in peakval file", false},
     {"magnitudes whose squares overflow single precision",
      {"(1,0):(1e20,0):(0,-1e30):(1e-20,0)"},
      {{5, {1e-20f, 0}}, {6, {0, 1e-30f}}, {7, {1e20f, 0}}},

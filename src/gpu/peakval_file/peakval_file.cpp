@@ -97,7 +97,8 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
     std::complex<float> reference;
     bool ignored = false;
     std::string line;
-    for (unsigned int row = 0; std::getline(in, line); ++row) {
+    unsigned int row = 0;
+    for (; std::getline(in, line); ++row) {
         // Every coefficient divides into the first value of the file; without it they would all be 0.
         if (row == 0 && line.empty()) {
             result.error = "No reference value in peakval file " + location(path, row, 0);
@@ -140,6 +141,11 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
     }
     if (in.bad()) {
         result.error = "Cannot read peakval file: " + path;
+        return result;
+    }
+    // An empty file calibrates nothing: a file was named, so the run must not go on uncalibrated.
+    if (row == 0) {
+        result.error = "No reference value in peakval file " + location(path, 0, 0);
         return result;
     }
     if (ignored) {
