@@ -10,7 +10,7 @@
 #include <cmath>
 #include <thread>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 //      build-gpuhost/bench/gpu_host/gpu_host_bench --benchmark_filter=Cooperative
 #include <benchmark/benchmark.h>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "gpu/frame_grabber.h"
 
 #include "gpu/raw_frame_layout.h"
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "utils/cuda_check.h"
 
 #include <linux/videodev2.h>

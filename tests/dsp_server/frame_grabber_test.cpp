@@ -3,7 +3,7 @@
 
 #include "gpu/frame_grabber.h"
 #include "fake_capture_rig.h"
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 #include "gpu_host/failure_injection.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "gpu_host/failure_arguments.h"
 #include "gpu_host/failure_injection.h"
 

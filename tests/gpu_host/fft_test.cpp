@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gpu_host/fast_paths.h>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

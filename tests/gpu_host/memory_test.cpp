@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

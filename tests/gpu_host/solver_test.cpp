@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

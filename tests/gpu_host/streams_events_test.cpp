@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 namespace {
 

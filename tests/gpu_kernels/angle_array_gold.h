@@ -3,7 +3,7 @@
 // search: channel values, azimuth and elevation apertures, elevation power sum, and the merge of
 // the peaks into the detection record.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "records/detection.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // CPU references of the range-Doppler cell kernels: raw frame to channel maps, power and
 // channel sum, for maps of 128 rows and 256 columns.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The host's copy of a device variable, for tests that look at what kernels or accessors left in it.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 template <class T>
 T readDeviceSymbol(const T& symbol)

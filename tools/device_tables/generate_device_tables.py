@@ -90,7 +90,7 @@ def angle_tables():
 def channel_tables():
     return (header("Channel tables of the angle kernels; included by angle_kernels.cu and its host versions only.")
             + "#pragma once\n\n"
-            + '#include "gpu_api.h"\n\n'
+            + '#include "gpu_api/gpu_api.h"\n\n'
             + "constexpr int num_ol_ant_pairs = 14;\n"
             + "constexpr int num_five_el_rows = 10;\n\n"
             + int_array("static KELVARO_CONSTANT_VAR", "d_ol_ant_idxs", ol_ant_idxs(), 14) + "\n"

@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 constexpr int num_ol_ant_pairs = 14;
 constexpr int num_five_el_rows = 10;

@@ -3,7 +3,7 @@
 // files calls these and never sees the launch syntax. Geometry, stream and arguments are the
 // caller's; launches are not checked.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "records/detection.h"
 
 // Launch shape of the kernels with one thread per item: one block of up to 1024 threads, else

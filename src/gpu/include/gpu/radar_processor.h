@@ -25,7 +25,7 @@
 #include "gpu/capture_device_reads.h"
 #include "gpu/frame_grabber.h"
 #include "gpu/sensor_velocity_solve.h"
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "records/cfar_settings.h"
 #include "records/cluster.h"
 #include "records/detection.h"

@@ -6,7 +6,7 @@
 // applied to the radial velocities. The 2 x 2 normal matrix is factorised by cuSOLVER (Cholesky);
 // the O(n) products and the 2 x 2 algebra run on the host in single precision.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "records/cluster.h"
 #include "records/detection.h"
 #include "records/frame_metadata.h"

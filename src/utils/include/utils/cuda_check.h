@@ -2,7 +2,7 @@
 // One failure policy for the CUDA runtime, cuFFT and cuSOLVER: a failing call prints one line on
 // standard error and ends the process with exit code 1. Kernel launches are not checked.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 const char* cudaStatusName(cudaError_t status);
 const char* cudaStatusName(cufftResult status);

@@ -1,7 +1,7 @@
 #pragma once
 // Times a stretch of GPU work on the default stream with two CUDA events.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 class Stopwatch {
 public:

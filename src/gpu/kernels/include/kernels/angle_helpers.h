@@ -2,7 +2,7 @@
 // Angle wrapping shared by host code and kernels: single-precision values, comparisons and steps
 // in double precision.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Device-side configuration mirrors, counters and debug switches of the kernels. The host
 // writes and reads them only through the accessors of device_accessors.h.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 
 KELVARO_MANAGED_VAR_EXTERN(int, cfar_detection_counter);
 KELVARO_MANAGED_VAR_EXTERN(int, num_filtered_detections);

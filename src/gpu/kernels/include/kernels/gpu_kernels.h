@@ -2,7 +2,7 @@
 // Kernels of the signal chain, the FFT store callbacks and the host accessors of the kernels'
 // device variables. Launch geometries and the order of launches belong to RadarProcessor.
 
-#include "gpu_api.h"
+#include "gpu_api/gpu_api.h"
 #include "kernels/chain_geometry.h"
 #include "kernels/device_tables.h"
 #include "kernels/device_variables.h"
