@@ -3,6 +3,7 @@
 #include <numeric>
 #include <vector>
 
+#include "case_name.h"
 #include "gpu_api/gpu_api.h"
 
 namespace {
@@ -44,6 +45,7 @@ __global__ void earlyExit(int* out)
 }
 
 struct ReductionCase {
+    const char* what;
     dim3 grid;
     dim3 block;
 };
@@ -78,9 +80,12 @@ TEST_P(BlockSumTest, EveryBlockSumsItsOwnElements)
 // Many blocks of many threads run on several pool threads at once; a block
 // of one thread runs without fibers.
 INSTANTIATE_TEST_SUITE_P(Shapes, BlockSumTest,
-                         ::testing::Values(ReductionCase{dim3(1), dim3(1)}, ReductionCase{dim3(3), dim3(2)},
-                                           ReductionCase{dim3(64, 8), dim3(256)}, ReductionCase{dim3(40), dim3(256, 4)},
-                                           ReductionCase{dim3(16), dim3(1024)}));
+                         ::testing::Values(ReductionCase{"one thread", dim3(1), dim3(1)},
+                                           ReductionCase{"three blocks of two threads", dim3(3), dim3(2)},
+                                           ReductionCase{"grid of 64 x 8 blocks", dim3(64, 8), dim3(256)},
+                                           ReductionCase{"blocks of 256 x 4 threads", dim3(40), dim3(256, 4)},
+                                           ReductionCase{"blocks of 1024 threads", dim3(16), dim3(1024)}),
+                         caseName<ReductionCase>);
 
 TEST(BlockBarrierTest, FinishedThreadsDoNotBlockTheRest)
 {

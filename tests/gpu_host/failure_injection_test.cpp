@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "gpu_api/gpu_api.h"
 #include "gpu_host/failure_arguments.h"
 #include "gpu_host/failure_injection.h"
@@ -76,6 +77,7 @@ TEST_F(FailureInjectionTest, ClearingDisarmsPendingFailures)
 }
 
 struct ArgumentCase {
+    const char* what;
     std::vector<std::string> arguments;
     bool accepted;
     std::vector<std::string> kept;
@@ -105,18 +107,28 @@ TEST_P(FailureArgumentsTest, ArmsAndRemovesOnlyWellFormedFailureArguments)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureArgumentsTest,
-    ::testing::Values(
-        ArgumentCase{
-            {"dsp_server", "--gpu-host-fail=cudaMalloc:3:2", "--config=x"}, true, {"dsp_server", "--config=x"}},
-        ArgumentCase{{"dsp_server", "--config=x"}, true, {"dsp_server", "--config=x"}},
-        ArgumentCase{
-            {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}},
-        ArgumentCase{
-            {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}, false, {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}},
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=:1:2"}, false, {"dsp_server", "--gpu-host-fail=:1:2"}},
-        ArgumentCase{{"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"},
-                     false,
-                     {"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"}}));
+    ::testing::Values(ArgumentCase{"well formed",
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:3:2", "--config=x"},
+                                   true,
+                                   {"dsp_server", "--config=x"}},
+                      ArgumentCase{"none", {"dsp_server", "--config=x"}, true, {"dsp_server", "--config=x"}},
+                      ArgumentCase{"call number 0",
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"},
+                                   false,
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:0:2"}},
+                      ArgumentCase{"no status",
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:1"},
+                                   false,
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:1"}},
+                      ArgumentCase{"no function",
+                                   {"dsp_server", "--gpu-host-fail=:1:2"},
+                                   false,
+                                   {"dsp_server", "--gpu-host-fail=:1:2"}},
+                      ArgumentCase{"status not a number",
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"},
+                                   false,
+                                   {"dsp_server", "--gpu-host-fail=cudaMalloc:1:x"}}),
+    caseName<ArgumentCase>);
 
 TEST_F(FailureInjectionTest, ArgumentsArmTheNamedFailure)
 {

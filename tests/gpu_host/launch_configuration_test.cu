@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "case_name.h"
 #include "gpu_api/gpu_api.h"
 
 namespace {
@@ -20,6 +21,7 @@ __global__ void writeCoordinates(unsigned int* out, unsigned int marker)
 }
 
 struct Geometry {
+    const char* what;
     dim3 grid;
     dim3 block;
 };
@@ -43,8 +45,11 @@ TEST_P(GridCoverageTest, EveryThreadRunsOnceWithItsCoordinates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GridCoverageTest,
-                         ::testing::Values(Geometry{dim3(1), dim3(1)}, Geometry{dim3(8, 4, 192), dim3(32, 32)},
-                                           Geometry{dim3(1, 1, 5), dim3(14)}, Geometry{dim3(3, 2, 2), dim3(4, 3, 2)}));
+                         ::testing::Values(Geometry{"one thread", dim3(1), dim3(1)},
+                                           Geometry{"chain grid of 32 x 32 blocks", dim3(8, 4, 192), dim3(32, 32)},
+                                           Geometry{"grid along z only", dim3(1, 1, 5), dim3(14)},
+                                           Geometry{"three dimensions everywhere", dim3(3, 2, 2), dim3(4, 3, 2)}),
+                         caseName<Geometry>);
 
 class BadConfigurationTest : public ::testing::TestWithParam<Geometry> {};
 
@@ -64,9 +69,12 @@ TEST_P(BadConfigurationTest, IsReportedAsALaunchErrorAndRunsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, BadConfigurationTest,
-                         ::testing::Values(Geometry{dim3(1), dim3(1025)}, Geometry{dim3(1), dim3(32, 33)},
-                                           Geometry{dim3(1), dim3(1, 1, 65)}, Geometry{dim3(0), dim3(32)},
-                                           Geometry{dim3(1, 65536), dim3(1)}));
+                         ::testing::Values(Geometry{"block of 1025 threads", dim3(1), dim3(1025)},
+                                           Geometry{"block of 32 x 33 threads", dim3(1), dim3(32, 33)},
+                                           Geometry{"block z of 65", dim3(1), dim3(1, 1, 65)},
+                                           Geometry{"empty grid", dim3(0), dim3(32)},
+                                           Geometry{"grid y of 65536", dim3(1, 65536), dim3(1)}),
+                         caseName<Geometry>);
 
 TEST(LaunchStreamTest, ADestroyedStreamIsAnInvalidHandle)
 {

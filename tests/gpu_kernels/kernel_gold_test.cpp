@@ -8,6 +8,8 @@
 
 #include <gpu_host/fast_paths.h>
 
+#include "case_name.h"
+
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -116,7 +118,7 @@ TEST_P(KernelAgainstGold, MatchesReference)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelAgainstGold, ::testing::ValuesIn(kKernelCases),
                          [](const ::testing::TestParamInfo<KernelCase>& info) {
-                             return std::string(info.param.kernel) + "_" + std::to_string(info.index);
+                             return testNameOf(std::string(info.param.kernel) + " " + info.param.input);
                          });
 
 }  // namespace
