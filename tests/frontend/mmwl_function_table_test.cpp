@@ -47,7 +47,7 @@ TEST(FunctionTable, HasEverySlotFilled)
         EXPECT_NE(call, nullptr);
     }
     EXPECT_EQ(gMmwlFunctionTable.map[static_cast<int>(MmwlCall::DeviceRfStart) & 0xFFFF], rlDeviceRfStart);
-    EXPECT_EQ(gMmwlFunctionTable.counted[static_cast<int>(MmwlCall::FileDownloadThunk) & 0xFFFF],
+    EXPECT_EQ(gMmwlFunctionTable.counted[static_cast<int>(MmwlCall::DeviceFileDownload) & 0xFFFF],
               MMWL_fileDownloadThunk);
     EXPECT_EQ(static_cast<std::uint32_t>(MmwlCall::GetProfileConfig), (2u << 28) | 6u);
 }
