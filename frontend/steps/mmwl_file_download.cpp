@@ -53,7 +53,7 @@ std::int32_t sendChunk(DeviceMap map, const std::uint8_t* data, std::size_t leng
     FileDownloadChunk chunk{};
     chunk.chunkLen = static_cast<std::uint32_t>(length);
     std::memcpy(chunk.data, data, length);
-    return fanOutCounted(MmwlCall::FileDownloadThunk, map, remaining, &chunk);
+    return fanOutCounted(MmwlCall::DeviceFileDownload, map, remaining, &chunk);
 }
 
 // Cuts the stream into chunks of 232 bytes, the last one holding the rest, and

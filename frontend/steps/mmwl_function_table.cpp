@@ -2,6 +2,8 @@
 
 #include <mmwavelink/mmwl_api.h>
 
+#include <iterator>
+
 namespace {
 
 template <typename Call>
@@ -42,115 +44,58 @@ std::int32_t fanOut(DeviceMap map, Invoke invoke)
     return results[0] | results[1] | results[2] | results[3];
 }
 
+// The table below is filled in row order, so the rows must list the slots 0 to 100 in order, each in the
+// array of its kind: the call id a row's slot gives must be the one of its place in the list.
+constexpr std::uint32_t callIdOfPlace(int place)
+{
+    if (place < kRecordCalls) {
+        return kRecordCallArray | static_cast<std::uint32_t>(place);
+    }
+    if (place < kRecordCalls + kMapCalls) {
+        return kMapCallArray | static_cast<std::uint32_t>(place - kRecordCalls);
+    }
+    return kCountedCallArray | static_cast<std::uint32_t>(place - kRecordCalls - kMapCalls);
+}
+
+constexpr MmwlCall kCallsInListOrder[] = {
+#define MMWL_RECORD_COMMAND(slot, entryPoint, Name, id, Record, body) MmwlCall::Name,
+#define MMWL_MAP_COMMAND(slot, entryPoint, Name, id) MmwlCall::Name,
+#define MMWL_MAP_NO_COMMAND(slot, entryPoint, Name) MmwlCall::Name,
+#define MMWL_COUNTED_COMMAND(slot, entryPoint, Name, id, Record, body) MmwlCall::Name,
+#define MMWL_DOWNLOAD_COMMAND(slot, entryPoint, Name, id) MmwlCall::Name,
+#include <mmwavelink/mmwl_command_list.h>
+};
+
+constexpr bool slotsFollowTheList()
+{
+    for (int place = 0; place < kRecordCalls + kMapCalls + kCountedCalls; ++place) {
+        if (static_cast<std::uint32_t>(kCallsInListOrder[place]) != callIdOfPlace(place)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(std::size(kCallsInListOrder) == kRecordCalls + kMapCalls + kCountedCalls,
+              "mmwl_command_list.h has a row for every slot of the table");
+static_assert(slotsFollowTheList(), "mmwl_command_list.h lists the slots in order, each in its kind's array");
+
 }  // namespace
 
 const MmwlFunctionTable gMmwlFunctionTable = {
     {
-        recordCall<rlSetAdcOutConfig>,
-        recordCall<rlSetLowPowerModeConfig>,
-        recordCall<rlSetChannelConfig>,
-        recordCall<rlSetBpmChirpConfig>,
-        recordCall<rlCalibrationDataRestoreConfig>,
-        recordCall<rlSetFrameConfig>,
-        recordCall<rlSetAdvChirpConfig>,
-        recordCall<rlSetAdvFrameConfig>,
-        recordCall<rlRfDynamicPowerSave>,
-        recordCall<rlRfDfeRxStatisticsReport>,
-        recordCall<rlSetContModeConfig>,
-        recordCall<rlEnableContMode>,
-        recordCall<rlDeviceSetDataFmtConfig>,
-        recordCall<rlDeviceSetDataPathConfig>,
-        recordCall<rlDeviceSetMiscConfig>,
-        recordCall<rlDeviceSetLaneConfig>,
-        recordCall<rlDeviceSetDataPathClkConfig>,
-        recordCall<rlDeviceSetLvdsLaneConfig>,
-        recordCall<rlDeviceSetContStreamingModeConfig>,
-        recordCall<rlDeviceSetCsi2Config>,
-        recordCall<rlDeviceSetHsiClk>,
-        recordCall<rlRfSetLdoBypassConfig>,
-        recordCall<rlSetGpAdcConfig>,
-        recordCall<rlRfSetDeviceCfg>,
-        recordCall<rlRfSetPALoopbackConfig>,
-        recordCall<rlRfSetPSLoopbackConfig>,
-        recordCall<rlRfSetIFLoopbackConfig>,
-        recordCall<rlRfSetProgFiltCoeffRam>,
-        recordCall<rlRfSetProgFiltConfig>,
-        recordCall<rlRfSetMiscConfig>,
-        recordCall<rlRfSetCalMonTimeUnitConfig>,
-        recordCall<rlRfSetCalMonFreqLimitConfig>,
-        recordCall<rlRfInitCalibConfig>,
-        recordCall<rlRfRunTimeCalibConfig>,
-        recordCall<rlSetMsg14Sb0>,
-        recordCall<rlCalibrationDataStoreConfig>,
-        recordCall<rlDeviceSetTestPatternConfig>,
-        recordCall<rlSetMsg4Sb10>,
-        recordCall<rlSetMsg14Sb4>,
-        recordCall<rlSetMsg8Sb11>,
-        recordCall<rlRfTxPhShiftMonConfig>,
-        recordCall<rlSetMsg14Sb31>,
-        recordCall<rlSetMsg14Sb27>,
-        recordCall<rlSetMsg14Sb28>,
-        recordCall<rlSetMsg8Sb13>,
-        recordCall<rlSetMsg14Sb2>,
-        recordCall<rlDeviceLatentFaultTests>,
-        recordCall<rlDeviceEnablePeriodicTests>,
-        recordCall<rlSetMsg8Sb14>,
-        recordCall<rlSetMsg8Sb19>,
-        recordCall<rlDeviceMcuClkConfig>,
-        recordCall<rlPhShiftCalibrationDataRestoreConfig>,
-        recordCall<rlSetMsg8Sb18>,
-        recordCall<rlDevicePmicClkConfig>,
-        recordCall<rlDynamicChirpEnable>,
-        recordCall<rlSetMsg14Sb13>,
-        recordCall<rlSetMsg14Sb3>,
-        recordCall<rlSetMsg14Sb18>,
-        recordCall<rlSetMsg14Sb24>,
-        recordCall<rlSetMsg14Sb23>,
-        recordCall<rlSetMsg14Sb22>,
-        recordCall<rlRfTxIntAnaSignalsMonConfig>,
-        recordCall<rlSetMsg14Sb26>,
-        recordCall<rlSetMsg14Sb25>,
-        recordCall<rlSetMsg14Sb17>,
-        recordCall<rlRfTxPowrMonConfig>,
-        recordCall<rlSetMsg14Sb5>,
-        recordCall<rlSetMsg14Sb29>,
-        recordCall<rlSetMsg14Sb6>,
-        recordCall<rlSetMsg14Sb1>,
-        recordCall<rlRfTxBallbreakMonConfig>,
-        recordCall<rlPhShiftCalibrationDataStoreConfig>,
-        recordCall<rlGetMsg17Sb0>,
-        recordCall<rlGetMsg519Sb0>,
-        recordCall<rlGetAdvFrameConfig>,
-        recordCall<rlSetTestSourceConfig>,
-        recordCall<rlTestSourceEnable>,
-        recordCall<rlDeviceGetVersion>,
-        recordCall<rlGetMsg17Sb3>,
-        recordCall<rlMonTypeTrigConfig>,
-        recordCall<rlApllSynthBwConfig>,
-        recordCall<rlDeviceSetDebugSigEnableConfig>,
-        recordCall<rlDeviceSetHsiDelayDummyConfig>,
-        recordCall<rlSetAdvChirpLUTConfig>,
-        recordCall<rlFrameStartStop>,
-        recordCall<rlGetMsg17Sb4>,
-        recordCall<rlSetAdvChirpDynLUTAddrOffConfig>,
-        recordCall<rlRfGetTemperatureReport>,
+#define MMWL_RECORD_COMMAND(slot, entryPoint, Name, id, Record, body) recordCall<entryPoint>,
+#include <mmwavelink/mmwl_command_list.h>
     },
     {
-        rlDeviceAddDevices,
-        rlDeviceRemoveDevices,
-        rlDeviceRfStart,
-        rlRfInit,
-        rlSensorStart,
-        rlSensorStop,
+#define MMWL_MAP_COMMAND(slot, entryPoint, Name, id) entryPoint,
+#define MMWL_MAP_NO_COMMAND(slot, entryPoint, Name) entryPoint,
+#include <mmwavelink/mmwl_command_list.h>
     },
     {
-        countedCall<rlSetProfileConfig>,
-        countedCall<rlSetChirpConfig>,
-        countedCall<rlRfSetPhaseShiftConfig>,
-        MMWL_fileDownloadThunk,
-        countedCall<rlDynamicChirpConfig>,
-        countedCall<rlSetMsg8Sb16Multi>,
-        countedCall<rlGetProfileConfig>,
+#define MMWL_COUNTED_COMMAND(slot, entryPoint, Name, id, Record, body) countedCall<entryPoint>,
+#define MMWL_DOWNLOAD_COMMAND(slot, entryPoint, Name, id) MMWL_fileDownloadThunk,
+#include <mmwavelink/mmwl_command_list.h>
     },
 };
 

@@ -349,7 +349,7 @@ SimChip::Bytes SimChip::readRecord(Command command, std::uint16_t key, std::size
     case Command::DeviceGetVersion:
         record = bytesOf(firmwareVersion());
         break;
-    case Command::GetDieId: {
+    case Command::GetMsg17Sb3: {
         const DieId id{0x5A0000u | index_, 0x1C2u + 16u * index_, 0x0B17u, 0x3000u + index_};
         record = bytesOf(id);
         break;

@@ -1,6 +1,7 @@
 // The function table, its fan-out and the CRC callback, over the simulated chips.
 
 #include "mmwl_function_table.h"
+#include "case_name.h"
 #include "chip_link_harness.h"
 #include "chip_status_reset.h"
 #include "mmwl_callbacks.h"
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -47,7 +53,7 @@ TEST(FunctionTable, HasEverySlotFilled)
         EXPECT_NE(call, nullptr);
     }
     EXPECT_EQ(gMmwlFunctionTable.map[static_cast<int>(MmwlCall::DeviceRfStart) & 0xFFFF], rlDeviceRfStart);
-    EXPECT_EQ(gMmwlFunctionTable.counted[static_cast<int>(MmwlCall::FileDownloadThunk) & 0xFFFF],
+    EXPECT_EQ(gMmwlFunctionTable.counted[static_cast<int>(MmwlCall::DeviceFileDownload) & 0xFFFF],
               MMWL_fileDownloadThunk);
     EXPECT_EQ(static_cast<std::uint32_t>(MmwlCall::GetProfileConfig), (2u << 28) | 6u);
 }
@@ -81,6 +87,134 @@ TEST_F(TableOnSimChips, DispatchReachesEveryChipOfTheMapThroughEachArray)
     EXPECT_TRUE(waitForStatusBits(StatusByte::BssPowerUp, 0x0A, 2000));
     EXPECT_EQ(readStatus(StatusByte::BssPowerUp) & 0x05, 0);
 }
+
+TEST_F(TableOnSimChips, TheChipSlotsRemoveAndAddChips)
+{
+    ChannelConfig config{0xF, 0x5, 1, 0};
+    EXPECT_EQ(fanOutMap(MmwlCall::DeviceRemoveDevices, 0x04), kMmwlOk);
+    EXPECT_EQ(fanOutRecord(MmwlCall::SetChannelConfig, 0x04, &config), kMmwlErrNotInitialised);
+    EXPECT_EQ(fanOutMap(MmwlCall::DeviceAddDevices, 0x04), kMmwlOk);
+    EXPECT_EQ(fanOutRecord(MmwlCall::SetChannelConfig, 0x04, &config), kMmwlOk);
+}
+
+constexpr int kNoCommand = -1;
+constexpr std::uint16_t kCount = 2;
+// The one chip the walk calls each slot for.
+constexpr int kChip = 2;
+constexpr DeviceMap kChipMap = 1u << kChip;
+
+// Arguments every slot takes: zeroed records, as many as the count asks for, a download chunk with a length
+// and, for the dynamic chirps, pointers to zeroed records.
+struct SlotArguments {
+    std::vector<std::uint64_t> records = std::vector<std::uint64_t>(8192);
+    FileDownloadChunk chunk{64, {}};
+    DynChirpConfig dynChirps[kCount] = {};
+    DynChirpConfig* dynChirpPointers[kCount] = {&dynChirps[0], &dynChirps[1]};
+};
+
+template <typename Record>
+void* argumentsFor(SlotArguments& arguments)
+{
+    if constexpr (std::is_same_v<Record, DynChirpConfig*>) {
+        return arguments.dynChirpPointers;
+    } else if constexpr (std::is_same_v<Record, FileDownloadChunk>) {
+        return &arguments.chunk;
+    } else {
+        return arguments.records.data();
+    }
+}
+
+struct SlotRow {
+    const char* what;
+    MmwlCall call;
+    int command;
+    void* (*arguments)(SlotArguments&);
+    // The row's entry point itself, with the arguments the table hands over.
+    std::int32_t (*callDirectly)(DeviceMap map, void* data, std::uint16_t count);
+};
+
+void PrintTo(const SlotRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+const SlotRow kSlotRows[] = {
+#define MMWL_RECORD_COMMAND(slot, entryPoint, Name, id, Record, body)         \
+    {"slot " #slot " " #entryPoint, MmwlCall::Name, id, argumentsFor<Record>, \
+     [](DeviceMap map, void* data, std::uint16_t) { return entryPoint(map, static_cast<Record*>(data)); }},
+#define MMWL_MAP_COMMAND(slot, entryPoint, Name, id)                        \
+    {"slot " #slot " " #entryPoint, MmwlCall::Name, id, argumentsFor<void>, \
+     [](DeviceMap map, void*, std::uint16_t) { return entryPoint(map); }},
+#define MMWL_MAP_NO_COMMAND(slot, entryPoint, Name)                                 \
+    {"slot " #slot " " #entryPoint, MmwlCall::Name, kNoCommand, argumentsFor<void>, \
+     [](DeviceMap map, void*, std::uint16_t) { return entryPoint(map); }},
+#define MMWL_COUNTED_COMMAND(slot, entryPoint, Name, id, Record, body)        \
+    {"slot " #slot " " #entryPoint, MmwlCall::Name, id, argumentsFor<Record>, \
+     [](DeviceMap map, void* data, std::uint16_t count) {                     \
+         return entryPoint(map, count, static_cast<Record*>(data));           \
+     }},
+#define MMWL_DOWNLOAD_COMMAND(slot, entryPoint, Name, id)                                \
+    {"slot " #slot " " #entryPoint, MmwlCall::Name, id, argumentsFor<FileDownloadChunk>, \
+     [](DeviceMap map, void* data, std::uint16_t count) {                                \
+         return entryPoint(map, static_cast<FileDownloadChunk*>(data), count);           \
+     }},
+#include <mmwavelink/mmwl_command_list.h>
+};
+
+// What a chip received, one line a message.
+std::string describe(const std::vector<mmwl::MessageHeader>& received)
+{
+    std::ostringstream out;
+    for (const mmwl::MessageHeader& h : received) {
+        out << "command 0x" << std::hex << h.messageId << std::dec
+            << (h.messageClass == mmwl::MessageClass::Get ? " get" : " set") << " key " << h.subBlock << " chunk "
+            << int(h.chunkIndex) + 1 << "/" << int(h.chunkCount) << " record " << h.recordLength << " payload "
+            << h.payloadLength << "\n";
+    }
+    return out.str();
+}
+
+class EverySlot : public TableOnSimChips, public testing::WithParamInterface<SlotRow> {};
+
+// Called through the table for one chip, a slot reaches its row's entry point: that chip alone receives
+// what the entry point called directly sends, and every message carries the row's command.
+TEST_P(EverySlot, ReachesItsEntryPointAndTheChipReceivesItsCommand)
+{
+    const SlotRow& row = GetParam();
+    SlotArguments arguments;
+    void* data = row.arguments(arguments);
+    // The slots without a command add and remove chips; adding a chip twice would open it twice, so each of
+    // their calls starts from a removed chip.
+    const auto startFromARemovedChip = [&] {
+        if (row.command == kNoCommand) {
+            ASSERT_EQ(rlDeviceRemoveDevices(kChipMap), kMmwlOk);
+        }
+    };
+
+    startFromARemovedChip();
+    MMWL_dispatch(static_cast<std::uint32_t>(row.call), kChipMap, data, kCount);
+    std::vector<mmwl::MessageHeader> throughTable[kMaxChips];
+    for (int chip = 0; chip < kMaxChips; ++chip) {
+        throughTable[chip] = link.takeCommandsReceived(chip);
+    }
+    startFromARemovedChip();
+    row.callDirectly(kChipMap, data, kCount);
+    const std::vector<mmwl::MessageHeader> direct = link.takeCommandsReceived(kChip);
+
+    for (int chip = 0; chip < kMaxChips; ++chip) {
+        if (chip != kChip) {
+            EXPECT_EQ(describe(throughTable[chip]), "") << "chip " << chip << " is not in the map";
+        }
+    }
+    const std::vector<mmwl::MessageHeader>& received = throughTable[kChip];
+    EXPECT_EQ(received.empty(), row.command == kNoCommand) << describe(received);
+    EXPECT_EQ(describe(received), describe(direct));
+    for (const mmwl::MessageHeader& header : received) {
+        EXPECT_EQ(header.messageId, row.command) << describe(received);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandList, EverySlot, testing::ValuesIn(kSlotRows), caseName<SlotRow>);
 
 class TableWithFailingChips : public TableOnSimChips {
 protected:

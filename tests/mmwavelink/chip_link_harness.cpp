@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -41,9 +42,17 @@ struct HarnessCallbacks {
             const std::uint8_t word[2] = {data[i + 1], data[i]};
             chip->spiWrite(word);
         }
+        // The library writes one whole message at a time.
+        mmwl::MessageHeader header{};
+        const bool command =
+            length >= mmwl::kSyncBytes + mmwl::kHeaderBytes && mmwl::decodeHeader(data + mmwl::kSyncBytes, header);
         for (int i = 0; i < kMaxChips; ++i) {
             if (gHarness->chips_[static_cast<std::size_t>(i)].get() == chip) {
                 gHarness->wordsWritten_[i] += length / 2;
+                if (command) {
+                    std::lock_guard<std::mutex> lock(gHarness->receivedMutex_);
+                    gHarness->received_[i].push_back(header);
+                }
             }
         }
         return length;
@@ -205,6 +214,12 @@ void ChipLinkHarness::bootChips()
     for (auto& chip : chips_) {
         chip->setPins(true, false, 4);
     }
+}
+
+std::vector<mmwl::MessageHeader> ChipLinkHarness::takeCommandsReceived(int index)
+{
+    std::lock_guard<std::mutex> lock(receivedMutex_);
+    return std::exchange(received_[index], {});
 }
 
 std::vector<DeliveredEvent> ChipLinkHarness::events() const

@@ -3,11 +3,13 @@
 // Four simulated chips wired straight to the chip library's client callbacks,
 // standing in for the board port: SPI words with the port's byte exchange, a
 // polling thread that hands raised host interrupts to the registered handler,
-// lock and sync objects, and a record of every event delivered.
+// lock and sync objects, and a record of every command sent and every event
+// delivered.
 
 #include <sim_chip.h>
 
 #include <mmwavelink/mmwl_client.h>
+#include <mmwavelink/mmwl_message.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -41,6 +43,8 @@ public:
 
     // SPI words the library has written to the chip.
     int wordsWritten(int index) const { return wordsWritten_[index]; }
+    // Headers of the commands the chip has received since the last call, oldest first.
+    std::vector<mmwl::MessageHeader> takeCommandsReceived(int index);
 
     std::vector<DeliveredEvent> events() const;
     // Waits up to the time-out for an event of the chip; true when it came.
@@ -58,6 +62,8 @@ private:
 
     std::vector<std::unique_ptr<kelvaro::sim::SimChip>> chips_;
     std::atomic<int> wordsWritten_[kMaxChips]{};
+    std::mutex receivedMutex_;
+    std::vector<mmwl::MessageHeader> received_[kMaxChips];
     std::atomic<bool> enabled_[kMaxChips]{};
     std::atomic<bool> masked_[kMaxChips]{};
     std::mutex handlerMutex_[kMaxChips];
