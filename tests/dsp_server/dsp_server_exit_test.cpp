@@ -121,6 +121,11 @@ const std::vector<ExitCase> kCases = {
      66,
      {"Processing file: typo.raw", "Unable to open raw data file: typo.raw", "Application exit..."},
      nullptr},
+    {"raw file that is a directory",
+     {"--rawfile", "folder.raw", "--peakval", kPeakval},
+     66,
+     {"Processing file: folder.raw", "Unable to open raw data file: folder.raw", "Application exit..."},
+     nullptr},
     {"position id that does not fit a datagram",
      {"--rawfolder", "empty", "--peakval", kPeakval, "-D", "position_id=65535"},
      78,
@@ -158,6 +163,7 @@ protected:
         std::ofstream(scratch.path() / "plain") << "x";
         std::ofstream(scratch.path() / "bad.txt") << "(1,0)\n(0,0)\n";
         fs::create_directory(scratch.path() / "folder.properties");
+        fs::create_directory(scratch.path() / "folder.raw");
     }
     ScratchDirectory scratch;
 };
