@@ -6,7 +6,46 @@
 
 #include <Poco/Format.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+
+namespace {
+
+// A float setting whose value the chain cannot turn into a meaningful output, checked on the
+// single-precision value that every reader uses.
+struct FloatRule {
+    const char* key;
+    bool (*holds)(float);
+    const char* requirement;
+};
+
+bool finite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool positiveAndFinite(float value)
+{
+    return std::isfinite(value) && value > 0.0f;
+}
+
+bool finiteAndNotZero(float value)
+{
+    return std::isfinite(value) && value != 0.0f;
+}
+
+bool obeys(const FloatRule& rule, const Poco::Util::AbstractConfiguration& config, Poco::Logger& logger)
+{
+    if (rule.holds(static_cast<float>(config.getDouble(rule.key)))) {
+        return true;
+    }
+    logger.error(Poco::format("%s must be %s: %s", std::string(rule.key), std::string(rule.requirement),
+                              config.getString(rule.key)));
+    return false;
+}
+
+}  // namespace
 
 // The kernels, the FFT shapes, the antenna layout and the capture reads are all built for one
 // geometry; anything else would index past the buffers.
@@ -60,11 +99,45 @@ int RadarProcessor::checkCfarWindows()
     return 0;
 }
 
+// The bin sizes and the range correction turn every cell into a range and a velocity: a bin size of 0
+// puts every detection at one range or velocity, a negative one mirrors them, and a value that is
+// not a number leaves nothing to publish. The vehicle geometry divides by the axle distance.
+int RadarProcessor::checkMeasures()
+{
+    static const FloatRule chain[] = {
+        {"range_bin_size", positiveAndFinite, "a positive finite single-precision number"},
+        {"velocity_bin_size", positiveAndFinite, "a positive finite single-precision number"},
+        {"range_corr", finite, "a finite single-precision number"},
+    };
+    static const FloatRule vehicle[] = {
+        {"car_axle_to_radar_x", finiteAndNotZero, "a finite single-precision number other than 0"},
+        {"car_axle_to_radar_y", finite, "a finite single-precision number"},
+        {"car_radar_mount_angle", finite, "a finite single-precision number"},
+    };
+    auto& config = app.config();
+    for (const auto& rule : chain) {
+        if (!obeys(rule, config, *logger)) {
+            return -2;
+        }
+    }
+    if (config.getBool("radar_vel_corr") && config.getBool("rvc_extrinsics")) {
+        for (const auto& rule : vehicle) {
+            if (!obeys(rule, config, *logger)) {
+                return -2;
+            }
+        }
+    }
+    return 0;
+}
+
 int RadarProcessor::checkSettings()
 {
     int status = checkDimensions();
     if (status == 0) {
         status = checkCfarWindows();
+    }
+    if (status == 0) {
+        status = checkMeasures();
     }
     if (status != 0) {
         return status;

@@ -11,6 +11,7 @@
 
 #include <Poco/Format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,8 +195,17 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
     CHECK_CUDA(cudaMemset(filtered, 0, detection_limit * sizeof(int)));
     const KeptPoints kept = keepPoints(h_detections, num_detections, s, snr_filter, filtered);
     const uint32_t m = kept.m;
+    // The frame's row describes this frame also when the correction stops early: what a step
+    // that did not run would have written is 0.
+    frame_metadata.num_static_points = kept.statics;
+    frame_metadata.num_clusters = 0;
     frame_metadata.vs_x = 0.0f;
     frame_metadata.vs_y = 0.0f;
+    frame_metadata.vs_xy_mag = 0.0f;
+    frame_metadata.vs_alpha = 0.0f;
+    frame_metadata.car_velocity = 0.0f;
+    frame_metadata.car_yaw_rate = 0.0f;
+    frame_metadata.car_turn_radius = 0.0f;
 
     // m is at most detection_limit: compared as int, like the keys.
     const int kept_points = static_cast<int>(m);
@@ -239,7 +249,6 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
     stopTiming("pdist2");
 
     startTiming();
-    frame_metadata.num_static_points = kept.statics;
     const int num_clusters =
         dbscan({h_detections, filtered, d_mahal, m}, min_points, s.eps_dbscan, d_clusters, s.max_clusters);
     frame_metadata.num_clusters = num_clusters;
@@ -258,27 +267,34 @@ int RadarProcessor::runVelocityCorrection(int num_detections, cudaStream_t* stre
         return solved;
     }
 
-    float speed = std::sqrt(frame_metadata.vs_x * frame_metadata.vs_x + frame_metadata.vs_y * frame_metadata.vs_y);
-    float angle = radiansToDegrees(std::asin(frame_metadata.vs_y / (-direction * speed)));
-    if (s.median_filter && speedMedianHistory().filter(speed, angle)) {
-        const float a = trigRadians(angle);
-        frame_metadata.vs_x = std::cos(a) * direction * speed;
-        frame_metadata.vs_y = std::sin(a) * (-direction * speed);
+    SolvedVelocity v{frame_metadata.vs_x, frame_metadata.vs_y, 0.0f, 0.0f, direction};
+    v.speed = std::sqrt(v.vs_x * v.vs_x + v.vs_y * v.vs_y);
+    // A sensor at rest has no direction of motion. The clamp keeps a speed rounded below its
+    // component (in the subnormal range) from giving no angle at all.
+    if (v.speed > 0.0f) {
+        v.angle = radiansToDegrees(std::asin(std::clamp(v.vs_y / (-direction * v.speed), -1.0f, 1.0f)));
     }
-    frame_metadata.vs_xy_mag = speed;
-    frame_metadata.vs_alpha = angle;
+    // The median frame's velocity is taken whole: its angle only describes the motion together with
+    // its own direction, which flips from frame to frame when the sensor moves sideways.
+    if (s.median_filter) {
+        speedMedianHistory().filter(v);
+    }
+    frame_metadata.vs_x = v.vs_x;
+    frame_metadata.vs_y = v.vs_y;
+    frame_metadata.vs_xy_mag = v.speed;
+    frame_metadata.vs_alpha = v.angle;
     logger->information(Poco::format("Sensor velocity magnitude / angle:     %10.06f / %10.06f (X:%10.06f, Y:%10.06f)",
-                                     static_cast<double>(speed), static_cast<double>(angle),
+                                     static_cast<double>(v.speed), static_cast<double>(v.angle),
                                      static_cast<double>(frame_metadata.vs_x),
                                      static_cast<double>(frame_metadata.vs_y)));
 
     if (s.extrinsics) {
         const float mount = radiansToDegrees(wrapTo2Pi(degreesToRadians(-s.radar_mount_angle)));
-        const float theta = trigRadians(angle + mount);
+        const float theta = trigRadians(v.angle + mount);
         const float lx = s.axle_to_radar_x;
         const float ly = s.axle_to_radar_y;
-        frame_metadata.car_velocity = (std::cos(theta) - (ly / lx) * std::sin(theta)) * speed * direction;
-        frame_metadata.car_yaw_rate = std::sin(theta) / lx * speed;
+        frame_metadata.car_velocity = (std::cos(theta) - (ly / lx) * std::sin(theta)) * v.speed * v.direction;
+        frame_metadata.car_yaw_rate = std::sin(theta) / lx * v.speed;
         frame_metadata.car_turn_radius = frame_metadata.car_velocity / frame_metadata.car_yaw_rate;
         if (s.replay_mode) {
             logger->debug(Poco::format("Car velocity / yaw rate / turn radius: %10.06f / %10.06f / %10.06f",

@@ -9,27 +9,24 @@ bool strictlyBetween(float value, float a, float b)
 
 }  // namespace
 
-bool SpeedMedianHistory::filter(float& speed, float& angle)
+void SpeedMedianHistory::filter(SolvedVelocity& velocity)
 {
     if (write_index > 2) {
         write_index = 0;
         filled = true;
     }
-    speeds[write_index] = speed;
-    angles[write_index] = angle;
+    slots[write_index] = velocity;
     ++write_index;
     if (!filled) {
-        return false;
+        return;
     }
     int slot = 2;
-    if (strictlyBetween(speeds[0], speeds[1], speeds[2])) {
+    if (strictlyBetween(slots[0].speed, slots[1].speed, slots[2].speed)) {
         slot = 0;
-    } else if (strictlyBetween(speeds[1], speeds[2], speeds[0])) {
+    } else if (strictlyBetween(slots[1].speed, slots[2].speed, slots[0].speed)) {
         slot = 1;
     }
-    speed = speeds[slot];
-    angle = angles[slot];
-    return true;
+    velocity = slots[slot];
 }
 
 SpeedMedianHistory& speedMedianHistory()

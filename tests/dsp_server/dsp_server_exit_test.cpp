@@ -121,10 +121,30 @@ const std::vector<ExitCase> kCases = {
      66,
      {"Processing file: typo.raw", "Unable to open raw data file: typo.raw", "Application exit..."},
      nullptr},
+    {"raw file that is a directory",
+     {"--rawfile", "folder.raw", "--peakval", kPeakval},
+     66,
+     {"Processing file: folder.raw", "Unable to open raw data file: folder.raw", "Application exit..."},
+     nullptr},
     {"position id that does not fit a datagram",
      {"--rawfolder", "empty", "--peakval", kPeakval, "-D", "position_id=65535"},
      78,
      {"position_id must be from 0 to 65534: 65535", "Error initializing RadarProcessor"},
+     nullptr},
+    {"range bin size 0",
+     {"--rawfolder", "empty", "--peakval", kPeakval, "-D", "range_bin_size=0"},
+     78,
+     {"range_bin_size must be a positive finite single-precision number: 0", "Error initializing RadarProcessor"},
+     nullptr},
+    {"negative range bin size",
+     {"--rawfolder", "empty", "--peakval", kPeakval, "-D", "range_bin_size=-1"},
+     78,
+     {"range_bin_size must be a positive finite single-precision number: -1", "Error initializing RadarProcessor"},
+     nullptr},
+    {"velocity bin size 0",
+     {"--rawfolder", "empty", "--peakval", kPeakval, "-D", "velocity_bin_size=0"},
+     78,
+     {"velocity_bin_size must be a positive finite single-precision number: 0", "Error initializing RadarProcessor"},
      nullptr},
     {"live capture without devices",
      {"--peakval", kPeakval},
@@ -158,6 +178,7 @@ protected:
         std::ofstream(scratch.path() / "plain") << "x";
         std::ofstream(scratch.path() / "bad.txt") << "(1,0)\n(0,0)\n";
         fs::create_directory(scratch.path() / "folder.properties");
+        fs::create_directory(scratch.path() / "folder.raw");
     }
     ScratchDirectory scratch;
 };

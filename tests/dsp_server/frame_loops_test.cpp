@@ -97,10 +97,11 @@ TEST_F(FrameLoops, AFrameErrorEndsTheWholeReplay)
 TEST_F(FrameLoops, AFileThatDoesNotOpenIsReportedAndTheNextOneReplayed)
 {
     CapturedLog log("FrameLoopsTest");
-    EXPECT_EQ(runReplayLoop(processor, ReplayList{"missing.raw", "rec/b.raw"}, 0, logger), 1u);
+    EXPECT_EQ(runReplayLoop(processor, ReplayList{"missing.raw", "rec", "rec/b.raw"}, 0, logger), 2u);
     const std::vector<std::string> expected = {"B001", "B002", "B003"};
     EXPECT_EQ(processor.frames, expected);
     EXPECT_TRUE(log.contains("Unable to open raw data file: missing.raw"));
+    EXPECT_TRUE(log.contains("Unable to open raw data file: rec"));
     EXPECT_FALSE(log.contains("missing.timestamps"));
 }
 

@@ -168,6 +168,21 @@ TEST_F(ProcessorInitialize, RejectsSettingsTheChainCannotWorkWith)
         {{{"rvc_max_clusters", "0"}}, "rvc_max_clusters must be from 1 to 4092: 0"},
         {{{"rvc_max_clusters", "-1"}}, "rvc_max_clusters must be from 1 to 4092: -1"},
         {{{"rvc_max_clusters", "100000000"}}, "rvc_max_clusters must be from 1 to 4092: 100000000"},
+        {{{"range_bin_size", "0"}}, "range_bin_size must be a positive finite single-precision number: 0"},
+        {{{"range_bin_size", "-1"}}, "range_bin_size must be a positive finite single-precision number: -1"},
+        {{{"range_bin_size", "1e39"}}, "range_bin_size must be a positive finite single-precision number: 1e39"},
+        {{{"velocity_bin_size", "0"}}, "velocity_bin_size must be a positive finite single-precision number: 0"},
+        {{{"velocity_bin_size", "1e-50"}},
+         "velocity_bin_size must be a positive finite single-precision number: 1e-50"},
+        {{{"velocity_bin_size", "-0.0409"}},
+         "velocity_bin_size must be a positive finite single-precision number: -0.0409"},
+        {{{"range_corr", "-1e39"}}, "range_corr must be a finite single-precision number: -1e39"},
+        {{{"rvc_extrinsics", "true"}, {"car_axle_to_radar_x", "0"}},
+         "car_axle_to_radar_x must be a finite single-precision number other than 0: 0"},
+        {{{"rvc_extrinsics", "true"}, {"car_axle_to_radar_y", "1e39"}},
+         "car_axle_to_radar_y must be a finite single-precision number: 1e39"},
+        {{{"rvc_extrinsics", "true"}, {"car_radar_mount_angle", "-1e39"}},
+         "car_radar_mount_angle must be a finite single-precision number: -1e39"},
     };
     for (const auto& [keys, message] : cases) {
         SCOPED_TRACE(message);
@@ -193,6 +208,24 @@ TEST_F(ProcessorInitialize, AcceptsTheLargestSettingsThatFit)
     EXPECT_EQ(processor.positionId(), 65534u);
     EXPECT_EQ(processor.cfarSettings()->range_train_cells, 126);
     EXPECT_EQ(processor.cfarSettings()->doppler_guard_cells, 128);
+    EXPECT_EQ(processor.shutdown(), 0);
+}
+
+// Values that only change a printout, turn a step off or move an offset still give an output that
+// means something; the vehicle geometry matters only while the vehicle motion is derived.
+TEST_F(ProcessorInitialize, AcceptsSettingsWhoseEffectIsDefined)
+{
+    TestApplication app(withCalibration({{"range_corr", "-3"},
+                                         {"velocity_bin_size", "1e-30"},
+                                         {"cfar_pfar", "-1"},
+                                         {"cfar_pfad", "1e39"},
+                                         {"rvc_protocol", "7"},
+                                         {"rvc_static_points_limit", "-1"},
+                                         {"peak_pruning_range", "-1"},
+                                         {"car_axle_to_radar_x", "0"},
+                                         {"car_radar_mount_angle", "1e39"}}));
+    RadarProcessor processor(app);
+    ASSERT_EQ(processor.initialize(), 0);
     EXPECT_EQ(processor.shutdown(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -58,15 +59,21 @@ TEST(RawFrameStream, LargeReadsGiveTheFileInOrderAndStopAtItsEnd)
     }
 }
 
-TEST(RawFrameStream, MissingFileFailsAndReadsNothing)
+// A directory and a device open for reading but hold no frames to read at positions: they fail
+// like a missing file rather than look like an empty recording.
+TEST(RawFrameStream, AnythingButARegularFileFailsAndReadsNothing)
 {
     TempDir dir;
-    RawFrameStream stream;
-    stream.open(dir.file("absent.raw"));
-    EXPECT_FALSE(stream.is_open());
-    EXPECT_TRUE(stream.fail());
-    stream.clear();
-    EXPECT_EQ(stream.peek(), std::char_traits<char>::eof());
+    std::filesystem::create_directory(dir.path() / "folder.raw");
+    for (const std::string& path : {dir.file("absent.raw"), dir.file("folder.raw"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        RawFrameStream stream;
+        stream.open(path);
+        EXPECT_FALSE(stream.is_open());
+        EXPECT_TRUE(stream.fail());
+        stream.clear();
+        EXPECT_EQ(stream.peek(), std::char_traits<char>::eof());
+    }
 }
 
 }  // namespace

@@ -137,22 +137,29 @@ std::vector<Spot> movers(float vs_x, float vs_y)
 
 TEST_F(VelocityCorrection, StaticSceneGivesTheSensorVelocityAndEveryPointItsVelocityOverGround)
 {
+    // The angle is measured for a sensor moving towards azimuth 0 when most points approach, and
+    // for one moving away from it otherwise.
     struct Case {
         const char* motion;
         float vs_x;
         float vs_y;
         float alpha;  // degrees
+        std::size_t movers = 4;
+        int static_points = 0;
     };
     const Case cases[] = {
         {"ahead and to positive azimuths", 10.0f, 2.0f, -11.309932f},
         {"ahead and to negative azimuths", 7.0f, -3.0f, 23.198591f},
         {"backwards", -6.0f, 1.0f, 9.462322f},
+        // 92 points approach and 92 recede: a tie counts as moving away.
+        {"sideways, as many points approaching as receding", 0.0f, 5.0f, 90.0f, 3, 23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.motion);
         start();
-        const std::vector<Spot> statics = staticScene(c.vs_x, c.vs_y);
-        const std::vector<Spot> spots = movers(c.vs_x, c.vs_y) + statics;
+        std::vector<Spot> spots = movers(c.vs_x, c.vs_y);
+        spots.resize(c.movers);
+        spots = spots + staticScene(c.vs_x, c.vs_y);
         ASSERT_EQ(run(spots), 0);
 
         const frame_metadata& f = summary();
@@ -160,7 +167,7 @@ TEST_F(VelocityCorrection, StaticSceneGivesTheSensorVelocityAndEveryPointItsVelo
         EXPECT_NEAR(f.vs_y, c.vs_y, 1e-3);
         EXPECT_NEAR(f.vs_xy_mag, std::hypot(c.vs_x, c.vs_y), 1e-3);
         EXPECT_NEAR(f.vs_alpha, c.alpha, 1e-3);
-        EXPECT_EQ(f.num_static_points, 0);
+        EXPECT_EQ(f.num_static_points, c.static_points);
         EXPECT_GE(f.num_clusters, 1);
         EXPECT_TRUE(
             log->contains(Poco::format("Sensor velocity magnitude / angle:     %10.06f / %10.06f (X:%10.06f, "
@@ -170,7 +177,7 @@ TEST_F(VelocityCorrection, StaticSceneGivesTheSensorVelocityAndEveryPointItsVelo
 
         const std::vector<Spot> own = movers(0, 0);
         for (std::size_t i = 0; i < spots.size(); ++i) {
-            const float expected = i < own.size() ? own[i].velocity : 0.0f;
+            const float expected = i < c.movers ? own[i].velocity : 0.0f;
             EXPECT_NEAR(detectionAt(i).ground_velocity, expected, 2e-3) << "detection " << i;
             EXPECT_EQ(processor->polarResults()[i].ground_velocity, detectionAt(i).ground_velocity);
             EXPECT_NE(detectionAt(i).cluster_number, 0) << "every kept point is labelled";
@@ -194,7 +201,7 @@ struct SkipCase {
     std::vector<Spot> spots;
     Keys keys;
     const char* message;  // the last message the correction logs
-    int num_clusters;     // -1: not written, the previous frame's value stays
+    int static_points;
 };
 
 // n points on one arc of the static curve, too sparse for DBSCAN's minimum of 10 neighbours.
@@ -235,18 +242,18 @@ std::vector<SkipCase> skipCases()
         near[i].range = 9.99f;
     }
     return {
-        {"ExactlyTheMinimumOfKeptPoints", sparse(5), {}, kTooFew, -1},
+        {"ExactlyTheMinimumOfKeptPoints", withStatic(sparse(5), 1), {}, kTooFew, 1},
         {"OneMorePointGoesOnToClustering", sparse(6), {}, kNoCluster, 0},
-        {"NearPointsAreDropped", near, {}, kTooFew, -1},
+        {"NearPointsAreDropped", near, {}, kTooFew, 0},
         {"NearPointsStayWithoutTheRangeFilter", near, {{"rvc_range_filter", "false"}}, kNoCluster, 0},
         {"StaticShareAboveTheLimit",
          withStatic(sparse(8), 3),
          {},
          "Skipping RVC: static points ratio (0.375000) > limit (0.25)",
-         -1},
-        {"StaticShareAtTheLimit", withStatic(sparse(8), 2), {}, kNoCluster, 0},
+         3},
+        {"StaticShareAtTheLimit", withStatic(sparse(8), 2), {}, kNoCluster, 2},
         {"VelocityAtTheStaticBoundIsNotStatic", withStatic(sparse(8), 3, -0.5f), {}, kNoCluster, 0},
-        {"AllPointsAtOneAzimuth", oneAzimuth(8), {}, "Covariant Matrix determinant is zero - no inverse exists!", -1},
+        {"AllPointsAtOneAzimuth", oneAzimuth(8), {}, "Covariant Matrix determinant is zero - no inverse exists!", 0},
     };
 }
 
@@ -257,20 +264,31 @@ void PrintTo(const SkipCase& c, std::ostream* os)
 
 class VelocityCorrectionSkips : public VelocityCorrection, public testing::WithParamInterface<SkipCase> {};
 
-TEST_P(VelocityCorrectionSkips, LeaveTheSensorVelocityZeroAndTheGroundVelocitiesUnwritten)
+// A skipped frame's summary is its own: the static points it counted, no clusters (none of these
+// frames finds one), and no motion of the sensor or the vehicle.
+TEST_P(VelocityCorrectionSkips, DescribeTheirOwnFrameAndLeaveTheGroundVelocitiesUnwritten)
 {
     const SkipCase& c = GetParam();
-    start(c.keys);
-    // A good frame first, so that what the skipped frame leaves behind shows.
-    ASSERT_EQ(run(staticScene(10, 2)), 0);
-    const int clusters_before = summary().num_clusters;
+    Keys keys = c.keys;
+    keys.emplace_back("rvc_extrinsics", "true");
+    start(keys);
+    // A good frame first, with a static point and a few clusters, so that whatever the skipped
+    // frame left of it would show.
+    ASSERT_EQ(run(withStatic(movers(10, 2), 1) + staticScene(10, 2)), 0);
+    ASSERT_EQ(summary().num_static_points, 1);
+    ASSERT_GT(summary().num_clusters, 0);
+    ASSERT_NE(summary().car_velocity, 0.0f);
 
     EXPECT_EQ(run(c.spots), -1);
     ASSERT_FALSE(log->messages().empty());
     EXPECT_EQ(log->messages().back(), c.message);
-    EXPECT_EQ(summary().vs_x, 0.0f);
-    EXPECT_EQ(summary().vs_y, 0.0f);
-    EXPECT_EQ(summary().num_clusters, c.num_clusters < 0 ? clusters_before : c.num_clusters);
+    const frame_metadata& f = summary();
+    EXPECT_EQ(f.num_static_points, c.static_points);
+    EXPECT_EQ(f.num_clusters, 0);
+    for (const float field :
+         {f.vs_x, f.vs_y, f.vs_xy_mag, f.vs_alpha, f.car_velocity, f.car_yaw_rate, f.car_turn_radius}) {
+        EXPECT_EQ(field, 0.0f);
+    }
     for (std::size_t i = 0; i < c.spots.size(); ++i) {
         EXPECT_TRUE(std::isnan(detectionAt(i).ground_velocity)) << "detection " << i;
     }
@@ -348,6 +366,57 @@ TEST_F(VelocityCorrection, MedianOfThreeActsFromTheFourthSolvedFrame)
         EXPECT_NEAR(summary().vs_y, -f.reported_speed * std::sin(a), 1e-3);
         // Ground velocities follow the filtered motion.
         EXPECT_NEAR(detectionAt(90).ground_velocity, detectionAt(90).velocity + summary().vs_x, 1e-4);
+    }
+}
+
+// Sideways, the majority of approaching or receding points follows the small forward component,
+// here alternating: every frame's angle is taken with another direction than the last frame's.
+// With the speed rising, the median from the fourth frame on is the previous frame, whose velocity
+// must come out as solved, not mirrored by the current frame's direction.
+TEST_F(VelocityCorrection, MedianFrameKeepsItsOwnVelocityWhenTheDirectionFlips)
+{
+    start();
+    struct Frame {
+        float vs_x;
+        float vs_y;
+        std::size_t reported;  // the frame whose velocity is reported
+        float reported_alpha;  // degrees
+    };
+    const Frame frames[] = {
+        {0.3f, 5.0f, 0, -86.5664f},  {-0.3f, 5.1f, 1, 86.6335f}, {0.3f, 5.2f, 2, -86.6981f},
+        {-0.3f, 5.3f, 2, -86.6981f}, {0.3f, 5.4f, 3, 86.7603f},  {-0.3f, 5.5f, 4, -86.8202f},
+    };
+    for (std::size_t k = 0; k < std::size(frames); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(run(staticScene(frames[k].vs_x, frames[k].vs_y)), 0);
+        const Frame& reported = frames[frames[k].reported];
+        EXPECT_NEAR(summary().vs_x, reported.vs_x, 1e-3);
+        EXPECT_NEAR(summary().vs_y, reported.vs_y, 1e-3);
+        EXPECT_NEAR(summary().vs_xy_mag, std::hypot(reported.vs_x, reported.vs_y), 1e-3);
+        EXPECT_NEAR(summary().vs_alpha, frames[k].reported_alpha, 1e-3);
+    }
+}
+
+// Points at rest relative to the sensor: the widest cluster's radial velocities are all exactly 0.
+TEST_F(VelocityCorrection, ASensorAtRestHasSpeedAndAngleZeroInEveryFrame)
+{
+    // Every point of that cluster is static, so any share of static points has to be accepted.
+    start({{"rvc_static_points_limit", "1"}});
+    std::vector<Spot> spots = staticScene(0, 0);
+    for (int i = 0; i < 30; ++i) {
+        spots.push_back({40, -2.0f + 0.1f * static_cast<float>(i), -10});
+    }
+    // The fourth frame is the first the median filter acts on.
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(run(spots), 0);
+        EXPECT_EQ(summary().vs_xy_mag, 0.0f);
+        EXPECT_EQ(summary().vs_alpha, 0.0f);
+        EXPECT_EQ(summary().vs_x, 0.0f);
+        EXPECT_EQ(summary().vs_y, 0.0f);
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            EXPECT_EQ(detectionAt(i).ground_velocity, spots[i].velocity) << "detection " << i;
+        }
     }
 }
 

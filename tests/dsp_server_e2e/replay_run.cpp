@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 using namespace kelvaro::recording;
 
 void writeRecording(const fs::path& dir, const std::vector<std::vector<Target>>& scenes, uint64_t start_ns,
-                    double noise)
+                    double noise, const std::vector<std::complex<double>>& channel_gains)
 {
     SynthesisSettings settings;
     settings.noise_sigma = noise;
+    settings.channel_gains = channel_gains;
     settings.threads = 4;
     RecordingWriter writer(dir / "rec.raw", start_ns, 100000000);
     std::unique_ptr<uint32_t[]> frame(new uint32_t[kSamplesPerFrame]);
@@ -37,7 +38,7 @@ void writeRecording(const fs::path& dir, const std::vector<std::vector<Target>>&
         writer.writeFrame(frame.get());
     }
     writer.close();
-    writePeakValFile(dir / "peakval.txt", {});
+    writePeakValFile(dir / "peakval.txt", channel_gains);
 }
 
 std::vector<std::vector<Target>> framesOf(const EgoMotionScene& scene, int frames)

@@ -5,6 +5,7 @@
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 
+#include <complex>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -35,10 +36,11 @@ struct ReplayResult {
 };
 
 // Writes "<dir>/rec.raw" with one frame per scene (targets may differ per frame), its timestamps
-// file (frame k at start_ns + k x 100 ms) and "<dir>/peakval.txt".
+// file (frame k at start_ns + k x 100 ms) and "<dir>/peakval.txt" that calibrates the channel gains
+// away (none given: every channel's gain is 1).
 void writeRecording(const std::filesystem::path& dir,
                     const std::vector<std::vector<kelvaro::recording::Target>>& scenes, uint64_t start_ns,
-                    double noise = 10);
+                    double noise = 10, const std::vector<std::complex<double>>& channel_gains = {});
 
 // One scene per frame of a sensor moving through `scene`, frames 100 ms apart.
 std::vector<std::vector<kelvaro::recording::Target>> framesOf(const kelvaro::recording::EgoMotionScene& scene,

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 using kelvaro::recording::ExpectedDetection;
@@ -63,10 +65,23 @@ bool matches(const CsvRow& row, const ExpectedDetection& e)
            near(row.number(kAzimuthIdx), e.azimuth_idx, 1) && near(row.number(kElevationIdx), e.elevation_idx, 1);
 }
 
+// The target of kScene a detection row shows within one bin in every index, or none.
+std::optional<std::size_t> targetOf(const CsvRow& row)
+{
+    for (std::size_t t = 0; t < kScene.size(); ++t) {
+        if (matches(row, kelvaro::recording::expectedDetection(kScene[t], RadarGeometry{}))) {
+            return t;
+        }
+    }
+    return std::nullopt;
+}
+
+// Without the velocity correction every point leaves with the ground velocity NaN; with it, a
+// scene this sparse would be skipped and give the same, by chance.
 TEST_F(ReplayTest, EveryTargetArrivesWithinOneBinAndTheCsvAgreesWithTheDatagrams)
 {
     writeRecording(dir, {kScene, kScene}, kStartNs);
-    const ReplayResult r = replay(dir, {kPruneEverywhere});
+    const ReplayResult r = replay(dir, {kPruneEverywhere, "-Dradar_vel_corr=false"});
     ASSERT_EQ(r.exit_code, 0) << r.console;
     ASSERT_EQ(r.frames.size(), 2u);
     ASSERT_EQ(r.frame_rows.size(), 2u);
@@ -96,17 +111,16 @@ TEST_F(ReplayTest, EveryTargetArrivesWithinOneBinAndTheCsvAgreesWithTheDatagrams
             EXPECT_TRUE(std::isnan(p.ground_velocity));
             EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), row.number(kRange), 1e-3 * row.number(kRange));
 
-            bool target = false;
-            for (std::size_t t = 0; t < kScene.size(); ++t) {
-                const ExpectedDetection e = kelvaro::recording::expectedDetection(kScene[t], RadarGeometry{});
-                if (matches(row, e)) {
-                    found[t] = target = true;
-                    EXPECT_NEAR(p.x, e.x, 0.02 * kScene[t].range_m + 0.5);
-                    EXPECT_NEAR(p.y, e.y, 0.02 * kScene[t].range_m + 0.5);
-                    EXPECT_NEAR(p.z, e.z, 0.02 * kScene[t].range_m + 0.5);
-                }
+            const std::optional<std::size_t> t = targetOf(row);
+            if (!t) {
+                ++ghosts;
+                continue;
             }
-            ghosts += target ? 0 : 1;
+            found[*t] = true;
+            const ExpectedDetection e = kelvaro::recording::expectedDetection(kScene[*t], RadarGeometry{});
+            EXPECT_NEAR(p.x, e.x, 0.02 * kScene[*t].range_m + 0.5);
+            EXPECT_NEAR(p.y, e.y, 0.02 * kScene[*t].range_m + 0.5);
+            EXPECT_NEAR(p.z, e.z, 0.02 * kScene[*t].range_m + 0.5);
         }
         for (std::size_t t = 0; t < kScene.size(); ++t) {
             EXPECT_TRUE(found[t]) << "target " << t << " at " << kScene[t].range_m << " m";
@@ -114,6 +128,32 @@ TEST_F(ReplayTest, EveryTargetArrivesWithinOneBinAndTheCsvAgreesWithTheDatagrams
         EXPECT_LE(ghosts, 3u);
     }
     EXPECT_EQ(row_index, r.detection_rows.size());
+}
+
+// Every channel with a gain and a phase of its own in the raw data, and the calibration file that
+// measured them: the calibration must turn each channel back into the reference channel's answer,
+// or the angles of every target come out wrong.
+TEST_F(ReplayTest, ComplexChannelGainsAreCalibratedAway)
+{
+    std::vector<std::complex<double>> gains;
+    for (int c = 0; c < 192; ++c) {
+        gains.push_back(std::polar(0.6 + 0.8 * ((c * 37) % 100) / 100.0, 2.4 * c));
+    }
+    writeRecording(dir, {kScene}, kStartNs, 10, gains);
+    const ReplayResult r = replay(dir, {kPruneEverywhere, "-Dradar_vel_corr=false"});
+    ASSERT_EQ(r.exit_code, 0) << r.console;
+    std::vector<bool> found(kScene.size(), false);
+    std::size_t ghosts = 0;
+    for (const CsvRow& row : r.detection_rows) {
+        const std::optional<std::size_t> t = targetOf(row);
+        if (t) {
+            found[*t] = true;
+        } else {
+            ++ghosts;
+        }
+    }
+    EXPECT_EQ(found, std::vector<bool>(kScene.size(), true));
+    EXPECT_LE(ghosts, 3u);
 }
 
 TEST_F(ReplayTest, BatchedAndPerDetectionAngleChainsAgreeOnEveryIndex)

@@ -65,6 +65,38 @@ TEST(EgoMotion, TheSceneMovesByTheRelativeVelocity)
     EXPECT_NEAR(later[1].azimuth_deg, -97.125, 1e-3);  // abeam towards +y: falls behind
 }
 
+// Frame k's velocity holds until frame k + 1; past the list the last one holds on.
+TEST(EgoMotion, AVelocityPerFrameMovesTheSensorAlongItsPath)
+{
+    const std::vector<GroundScatterer> ahead = {mover(50, 0, 0, 0, 1)};
+    const std::vector<std::pair<double, double>> velocities = {{10, 0}, {0, 5}};
+    struct Case {
+        long frame;
+        double range, azimuth, velocity;
+    };
+    for (const Case& c : {Case{0, 50, 0, -10}, Case{1, 45, 0, 0}, Case{2, std::hypot(45, 2.5), 3.17983, 0.27735}}) {
+        SCOPED_TRACE(c.frame);
+        const Target t = seenAtFrame(ahead, velocities, c.frame, 0.5).front().target;
+        EXPECT_NEAR(t.range_m, c.range, 1e-9);
+        EXPECT_NEAR(t.azimuth_deg, c.azimuth, 1e-5);
+        EXPECT_NEAR(t.velocity_mps, c.velocity, 1e-5);
+    }
+
+    // One velocity for every frame is the scene of a sensor moving steadily.
+    EgoMotionScene steady;
+    steady.sensor_vx_mps = 8;
+    steady.sensor_vy_mps = 1.5;
+    steady.scatterers = staticScatterers(5, 50, 15, 80, 60);
+    const std::vector<SeenScatterer> along = seenAtFrame(steady.scatterers, {{8, 1.5}}, 3, 0.1);
+    const std::vector<SeenScatterer> at = seenAt(steady, 0.3);
+    ASSERT_EQ(along.size(), at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        EXPECT_NEAR(along[i].target.range_m, at[i].target.range_m, 1e-9);
+        EXPECT_NEAR(along[i].target.azimuth_deg, at[i].target.azimuth_deg, 1e-9);
+        EXPECT_NEAR(along[i].target.velocity_mps, at[i].target.velocity_mps, 1e-9);
+    }
+}
+
 TEST(EgoMotion, MoversKeepTheirRadialVelocityOverGround)
 {
     EgoMotionScene scene;

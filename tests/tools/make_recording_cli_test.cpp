@@ -91,6 +91,22 @@ TEST(MakeRecordingCli, MovingSensorSceneChangesFromFrameToFrame)
     EXPECT_NE(frames.compare(0, kFrameBytes, frames, kFrameBytes, kFrameBytes), 0);
 }
 
+TEST(MakeRecordingCli, RepeatedEgoVelocitiesGiveFramesVelocitiesOfTheirOwn)
+{
+    TempDir dir;
+    const fs::path raw = dir.path() / "turning.raw";
+    const Result r = runGenerator("-o " + raw.string() +
+                                  " -n 3 --noise 0 --static-scatterers 30 --ego-velocity 8,0 --ego-velocity 0,3");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("# sensor over ground from frame 0: vx 8.000 vy 0.000 m/s -> vs_x 8.000 vs_y -0.000"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("# sensor over ground from frame 1: vx 0.000 vy 3.000 m/s -> vs_x 0.000 vs_y -3.000"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(fs::file_size(raw), 3 * kFrameBytes);
+}
+
 TEST(MakeRecordingCli, RefusesBadArguments)
 {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "ego_motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro::recording {
@@ -8,17 +9,22 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegToRad = kPi / 180.0;
 
-}  // namespace
+// Where the sensor is at a time, relative to where it was at time 0, and how it moves then.
+struct SensorState {
+    double x_m, y_m;
+    double vx_mps, vy_mps;
+};
 
-std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s)
+std::vector<SeenScatterer> seenFrom(const std::vector<GroundScatterer>& scatterers, const SensorState& sensor,
+                                    double t_s)
 {
     std::vector<SeenScatterer> seen;
-    for (const GroundScatterer& s : scene.scatterers) {
+    for (const GroundScatterer& s : scatterers) {
         // Velocity relative to the sensor; the sensor's own motion makes static scatterers move.
-        const double rvx = s.vx_mps - scene.sensor_vx_mps;
-        const double rvy = s.vy_mps - scene.sensor_vy_mps;
-        const double x = s.x_m + rvx * t_s;
-        const double y = s.y_m + rvy * t_s;
+        const double rvx = s.vx_mps - sensor.vx_mps;
+        const double rvy = s.vy_mps - sensor.vy_mps;
+        const double x = s.x_m + s.vx_mps * t_s - sensor.x_m;
+        const double y = s.y_m + s.vy_mps * t_s - sensor.y_m;
         const double z = s.z_m;
         const double range = std::sqrt(x * x + y * y + z * z);
         Target t;
@@ -30,6 +36,28 @@ std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s)
         seen.push_back({t, (x * s.vx_mps + y * s.vy_mps) / range});
     }
     return seen;
+}
+
+}  // namespace
+
+std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s)
+{
+    const SensorState sensor{scene.sensor_vx_mps * t_s, scene.sensor_vy_mps * t_s, scene.sensor_vx_mps,
+                             scene.sensor_vy_mps};
+    return seenFrom(scene.scatterers, sensor, t_s);
+}
+
+std::vector<SeenScatterer> seenAtFrame(const std::vector<GroundScatterer>& scatterers,
+                                       const std::vector<std::pair<double, double>>& velocities, long frame,
+                                       double period_s)
+{
+    auto velocityIn = [&](long k) { return velocities[std::size_t(std::min<long>(k, long(velocities.size()) - 1))]; };
+    SensorState sensor{0, 0, velocityIn(frame).first, velocityIn(frame).second};
+    for (long k = 0; k < frame; ++k) {
+        sensor.x_m += velocityIn(k).first * period_s;
+        sensor.y_m += velocityIn(k).second * period_s;
+    }
+    return seenFrom(scatterers, sensor, frame * period_s);
 }
 
 std::vector<Target> targetsAt(const EgoMotionScene& scene, double t_s)

@@ -7,6 +7,7 @@
 //
 // Coordinates are the point cloud's: x ahead along azimuth 0, y towards negative azimuth, z up.
 
+#include <utility>
 #include <vector>
 
 #include "scene_model.h"
@@ -34,6 +35,13 @@ struct SeenScatterer {
 // What the sensor sees t_s seconds after time 0, one entry per scatterer in scene order.
 std::vector<SeenScatterer> seenAt(const EgoMotionScene& scene, double t_s);
 std::vector<Target> targetsAt(const EgoMotionScene& scene, double t_s);
+
+// A sensor whose velocity over ground (vx, vy) changes at frame times: velocities[k] holds from frame
+// k to frame k + 1, and frames past the list keep its last entry. What it sees at `frame`, frames
+// period_s apart, one entry per scatterer in order.
+std::vector<SeenScatterer> seenAtFrame(const std::vector<GroundScatterer>& scatterers,
+                                       const std::vector<std::pair<double, double>>& velocities, long frame,
+                                       double period_s);
 
 // count static scatterers at time 0, evenly spread over azimuth from -max_azimuth_deg to
 // +max_azimuth_deg at elevation 0, their ranges between near_m and far_m in an order that keeps

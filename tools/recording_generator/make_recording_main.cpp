@@ -40,7 +40,8 @@ void printUsage(std::FILE* out)
         "                             without any, a built-in scene of four targets\n"
         "      --ego-velocity VX,VY   the sensor moves over ground at (VX, VY) m/s (x ahead, y towards negative\n"
         "                             azimuth, as in the point clouds) through static scatterers and movers,\n"
-        "                             which move from frame to frame; replaces --target\n"
+        "                             which move from frame to frame; replaces --target. Repeated, the k-th\n"
+        "                             (from 0) is the velocity from frame k on, until the next one\n"
         "      --static-scatterers N  static scatterers spread over azimuth -50..50 degrees at 15..80 m (default 120)\n"
         "      --static-amplitude A   their amplitude, ADC counts (default 60)\n"
         "      --mover MOVER          range=M,az=DEG,vx=M/S,vy=M/S[,amp=COUNTS]: a scatterer with its own velocity\n"
@@ -65,7 +66,7 @@ struct Options {
     float velocity_bin_size = 0.0409f;
     float range_corr = 0.175f;
     std::vector<Target> targets;
-    std::optional<std::pair<double, double>> ego_velocity;
+    std::vector<std::pair<double, double>> ego_velocities;  // frame by frame, the last one holds on
     long static_scatterers = 120;
     double static_amplitude = 60;
     std::vector<GroundScatterer> movers;
@@ -191,7 +192,7 @@ std::optional<Options> parseOptions(int argc, char** argv)
             o.threads = unsigned(std::max(1ull, wholeNumber(optarg, "--threads")));
             break;
         case kEgo:
-            o.ego_velocity = parseVelocity(optarg);
+            o.ego_velocities.push_back(parseVelocity(optarg));
             break;
         case kStatic:
             o.static_scatterers = long(wholeNumber(optarg, "--static-scatterers"));
@@ -210,9 +211,10 @@ std::optional<Options> parseOptions(int argc, char** argv)
         throw std::invalid_argument(std::string("unexpected argument: ") + argv[optind]);
     if (o.output.empty())
         throw std::invalid_argument("--output is required");
-    if (o.ego_velocity && !o.targets.empty())
+    const bool moving = !o.ego_velocities.empty();
+    if (moving && !o.targets.empty())
         throw std::invalid_argument("--target and --ego-velocity exclude each other: give movers with --mover");
-    if (!o.ego_velocity && (!o.movers.empty() || o.static_scatterers != 120 || o.static_amplitude != 60))
+    if (!moving && (!o.movers.empty() || o.static_scatterers != 120 || o.static_amplitude != 60))
         throw std::invalid_argument("--mover, --static-scatterers and --static-amplitude need --ego-velocity");
     if (o.noise < 0 || o.frame_period_ms < 0)
         throw std::invalid_argument("noise and frame period cannot be negative");
@@ -244,21 +246,28 @@ void printScene(const std::vector<Target>& targets, const RadarGeometry& geometr
 // The frames' targets: fixed, or those a moving sensor sees at each frame time.
 class SceneOverTime {
 public:
-    SceneOverTime(const Options& o, const RadarGeometry& geometry) : period_s_(o.frame_period_ms / 1000.0)
+    SceneOverTime(const Options& o, const RadarGeometry& geometry)
+        : period_s_(o.frame_period_ms / 1000.0), velocities_(o.ego_velocities)
     {
-        if (!o.ego_velocity) {
+        if (velocities_.empty()) {
             fixed_ = o.targets.empty() ? defaultScene(geometry) : o.targets;
             return;
         }
-        moving_.sensor_vx_mps = o.ego_velocity->first;
-        moving_.sensor_vy_mps = o.ego_velocity->second;
-        moving_.scatterers = staticScatterers(int(o.static_scatterers), 50, 15, 80, o.static_amplitude);
-        moving_.scatterers.insert(moving_.scatterers.end(), o.movers.begin(), o.movers.end());
+        scatterers_ = staticScatterers(int(o.static_scatterers), 50, 15, 80, o.static_amplitude);
+        scatterers_.insert(scatterers_.end(), o.movers.begin(), o.movers.end());
         movers_ = o.movers.size();
     }
 
-    bool moving() const { return !moving_.scatterers.empty(); }
-    std::vector<Target> at(long frame) const { return moving() ? targetsAt(moving_, frame * period_s_) : fixed_; }
+    bool moving() const { return !velocities_.empty(); }
+    std::vector<Target> at(long frame) const
+    {
+        if (!moving())
+            return fixed_;
+        std::vector<Target> targets;
+        for (const SeenScatterer& s : seenAtFrame(scatterers_, velocities_, frame, period_s_))
+            targets.push_back(s.target);
+        return targets;
+    }
 
     void print(const RadarGeometry& geometry) const
     {
@@ -266,21 +275,28 @@ public:
             printScene(fixed_, geometry);
             return;
         }
-        const ReportedSensorVelocity r = reportedSensorVelocity(moving_.sensor_vx_mps, moving_.sensor_vy_mps);
-        std::printf("# sensor over ground: vx %.3f vy %.3f m/s -> vs_x %.3f vs_y %.3f vs_xy_mag %.3f vs_alpha %.3f\n",
-                    moving_.sensor_vx_mps, moving_.sensor_vy_mps, r.vs_x, r.vs_y, r.speed, r.alpha_deg);
-        const std::vector<SeenScatterer> seen = seenAt(moving_, 0);
+        for (std::size_t k = 0; k < velocities_.size(); ++k) {
+            const auto [vx, vy] = velocities_[k];
+            const ReportedSensorVelocity r = reportedSensorVelocity(vx, vy);
+            const std::string from = velocities_.size() > 1 ? " from frame " + std::to_string(k) : "";
+            std::printf(
+                "# sensor over ground%s: vx %.3f vy %.3f m/s -> vs_x %.3f vs_y %.3f vs_xy_mag %.3f "
+                "vs_alpha %.3f\n",
+                from.c_str(), vx, vy, r.vs_x, r.vs_y, r.speed, r.alpha_deg);
+        }
+        const std::vector<SeenScatterer> seen = seenAtFrame(scatterers_, velocities_, 0, period_s_);
         std::printf("# frame 0: static scatterers, then movers with radial velocity over ground:");
         for (std::size_t i = seen.size() - movers_; i < seen.size(); ++i)
             std::printf(" %.3f", seen[i].ground_velocity_mps);
         std::printf("\n");
-        printScene(targetsAt(moving_, 0), geometry);
+        printScene(at(0), geometry);
     }
 
 private:
     double period_s_;
+    std::vector<std::pair<double, double>> velocities_;
     std::vector<Target> fixed_;
-    EgoMotionScene moving_;
+    std::vector<GroundScatterer> scatterers_;
     std::size_t movers_ = 0;
 };
 

@@ -130,6 +130,7 @@ private:
     int checkSettings();
     int checkDimensions();
     int checkCfarWindows();
+    int checkMeasures();
     bool liveCapture();
     void createLogDirectory();
     void makeFftPlans(int num_el_fft);

@@ -15,6 +15,7 @@ public:
     RawFrameBuffer(const RawFrameBuffer&) = delete;
     RawFrameBuffer& operator=(const RawFrameBuffer&) = delete;
 
+    // Only a regular file opens.
     bool open(const std::string& path);
     bool isOpen() const { return fd >= 0; }
     void close();

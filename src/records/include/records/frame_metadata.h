@@ -1,6 +1,6 @@
 #pragma once
-// Summary of one frame, written as one row of the frames CSV. Fields a frame does not write keep
-// the value of the last frame that wrote them.
+// Summary of one frame, written as one row of the frames CSV. The velocity correction writes all of
+// its fields in every frame it runs; with the correction off they stay 0.
 
 #include <chrono>
 #include <cstdint>
