@@ -2,8 +2,8 @@
 
 // Process-wide state shared by the port's units.
 
-#include "board.h"
-#include "board_wiring.h"
+#include "board/board.h"
+#include "board/board_wiring.h"
 #include "device_context.h"
 #include "linux_board.h"
 
