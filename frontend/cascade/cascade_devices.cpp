@@ -7,8 +7,8 @@
 #include <profile_chirp_frame_steps.h>
 #include <rf_init_calibration_steps.h>
 #include <rf_power_and_static_steps.h>
-#include <rls_port.h>
 #include <waveform_state.h>
+#include "port/rls_port.h"
 
 #include <cstdio>
 

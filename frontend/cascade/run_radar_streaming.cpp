@@ -4,7 +4,7 @@
 
 #include <json_report_file_generator.h>
 #include <led_controller.h>
-#include <rls_port.h>
+#include "port/rls_port.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "board/board.h"
 #include "board/board_wiring.h"
-#include "device_context.h"
-#include "linux_board.h"
+#include "port/device_context.h"
+#include "port/linux_board.h"
 
 #include <pthread.h>
 

@@ -10,7 +10,7 @@
 
 #include <global_settings.h>
 #include <mmwave_config_parser.h>
-#include <rls_port.h>
+#include "port/rls_port.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>
