@@ -1,7 +1,7 @@
 #include "frontend_paths.h"
 
-#include "gnss_time_sync.h"
-#include "led_controller.h"
+#include "gnss/gnss_time_sync.h"
+#include "led/led_controller.h"
 #include "sensor_files.h"
 
 #include <Poco/Util/AbstractConfiguration.h>

@@ -10,7 +10,7 @@
 
 #include <mmwavelink/mmwl_client.h>
 
-#include <gnss_time_sync.h>
+#include "gnss/gnss_time_sync.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "cascade_control.h"
 
 #include <json_report_file_generator.h>
-#include <led_controller.h>
+#include "led/led_controller.h"
 #include "port/rls_port.h"
 
 #include <chrono>
