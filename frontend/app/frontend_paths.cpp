@@ -2,7 +2,7 @@
 
 #include "gnss/gnss_time_sync.h"
 #include "led/led_controller.h"
-#include "sensor_files.h"
+#include "report/sensor_files.h"
 
 #include <Poco/Util/AbstractConfiguration.h>
 
