@@ -4,7 +4,7 @@
 #include "mmwl_callbacks.h"
 #include "mmwl_trace.h"
 
-#include <mmwave_config_parser.h>
+#include "config/mmwave_config_parser.h"
 #include "port/osi_services.h"
 #include "port/rls_port.h"
 

@@ -5,10 +5,10 @@
 // configuration as the base of each test's configuration file.
 
 #include "chip_status_reset.h"
+#include "config/global_settings.h"
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
 #include "firmware_image.h"
-#include "global_settings.h"
-#include "mmwave_config_file.h"
-#include "mmwave_config_parser.h"
 #include "port/linux_board.h"
 #include "port/port_board.h"
 #include "port/rls_port.h"
