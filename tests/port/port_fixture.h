@@ -4,7 +4,7 @@
 #include "port/linux_board.h"
 #include "port/port_board.h"
 #include "port/rls_port.h"
-#include "simulated_board.h"
+#include "sim/board/simulated_board.h"
 
 #include <gtest/gtest.h>
 
