@@ -1,10 +1,10 @@
 // Host-interrupt latency of the platform port: from a simulated chip raising its line to the handler
 // call on the polling thread, which sweeps the four chips every millisecond.
 
-#include "linux_board.h"
-#include "port_board.h"
-#include "rls_port.h"
-#include "simulated_board.h"
+#include "port/linux_board.h"
+#include "port/port_board.h"
+#include "port/rls_port.h"
+#include "sim/board/simulated_board.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "frontend_paths.h"
 
-#include "gnss_time_sync.h"
-#include "led_controller.h"
-#include "sensor_files.h"
+#include "gnss/gnss_time_sync.h"
+#include "led/led_controller.h"
+#include "report/sensor_files.h"
 
 #include <Poco/Util/AbstractConfiguration.h>
 

@@ -1,8 +1,8 @@
 #include "simulated_platform.h"
 
-#include <linux_board.h>
-#include <port_board.h>
-#include <rls_port.h>
+#include "port/linux_board.h"
+#include "port/port_board.h"
+#include "port/rls_port.h"
 
 #include <Poco/Exception.h>
 

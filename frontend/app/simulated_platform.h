@@ -7,7 +7,7 @@
 #include "run_paths.h"
 
 #include <simulated_cascade.h>
-#include <simulated_led_controller.h>
+#include "sim/led/simulated_led_controller.h"
 
 #include <memory>
 

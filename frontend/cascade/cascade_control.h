@@ -6,11 +6,11 @@
 // the operator's stop and restart of streaming.
 // Results: 0 success, otherwise -1 or the failing step's code.
 
-#include <report_parameters.h>
+#include "report/report_parameters.h"
 
 #include <mmwavelink/mmwl_client.h>
 
-#include <gnss_time_sync.h>
+#include "gnss/gnss_time_sync.h"
 
 #include <cstdint>
 #include <string>

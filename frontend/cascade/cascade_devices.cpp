@@ -1,14 +1,14 @@
 #include "cascade_state.h"
 
 #include <data_path_steps.h>
-#include <global_settings.h>
-#include <mmwave_config_file.h>
-#include <mmwave_config_parser.h>
 #include <profile_chirp_frame_steps.h>
 #include <rf_init_calibration_steps.h>
 #include <rf_power_and_static_steps.h>
-#include <rls_port.h>
 #include <waveform_state.h>
+#include "config/global_settings.h"
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
+#include "port/rls_port.h"
 
 #include <cstdio>
 

@@ -2,11 +2,11 @@
 
 #include "cascade_state.h"
 
-#include <mmwave_config_file.h>
-#include <mmwave_config_parser.h>
 #include <mmwl_function_table.h>
 #include <profile_chirp_frame_steps.h>
 #include <waveform_state.h>
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
 
 #include <chrono>
 #include <cstdio>

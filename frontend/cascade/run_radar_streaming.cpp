@@ -2,9 +2,9 @@
 
 #include "cascade_control.h"
 
-#include <json_report_file_generator.h>
-#include <led_controller.h>
-#include <rls_port.h>
+#include "led/led_controller.h"
+#include "port/rls_port.h"
+#include "report/json_report_file_generator.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,3 @@
-#include "global_settings.h"
+#include "config/global_settings.h"
 
 GlobalSettings gGlobalSettings{};

@@ -1,4 +1,4 @@
-#include "mmwave_config_file.h"
+#include "config/mmwave_config_file.h"
 
 #include "config_scanner.h"
 

@@ -1,5 +1,5 @@
+#include "config/mmwave_config_parser.h"
 #include "config_scanner.h"
-#include "mmwave_config_parser.h"
 
 void readGlobalSettings(GlobalSettings& s)
 {

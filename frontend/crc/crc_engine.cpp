@@ -1,4 +1,4 @@
-#include "crc_engine.h"
+#include "crc/crc_engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gnss_time_sync.h"
+#include "gnss/gnss_time_sync.h"
 
 #include <cmath>
 #include <cstdio>

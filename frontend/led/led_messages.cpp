@@ -1,4 +1,4 @@
-#include "led_controller.h"
+#include "led/led_controller.h"
 
 #include <initializer_list>
 #include <vector>

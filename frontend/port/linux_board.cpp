@@ -1,4 +1,4 @@
-#include "linux_board.h"
+#include "port/linux_board.h"
 
 #include <fcntl.h>
 #include <gpiod.h>

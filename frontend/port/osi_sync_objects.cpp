@@ -1,4 +1,4 @@
-#include "osi_services.h"
+#include "port/osi_services.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,8 +1,8 @@
 #include "port_state.h"
 
-#include "osi_services.h"
-#include "port_board.h"
-#include "rls_port.h"
+#include "port/osi_services.h"
+#include "port/port_board.h"
+#include "port/rls_port.h"
 
 #include <cstdio>
 #include <initializer_list>

@@ -2,10 +2,10 @@
 
 // Process-wide state shared by the port's units.
 
-#include "board.h"
-#include "board_wiring.h"
-#include "device_context.h"
-#include "linux_board.h"
+#include "board/board.h"
+#include "board/board_wiring.h"
+#include "port/device_context.h"
+#include "port/linux_board.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
-#include "board_wiring.h"
+#include "board/board_wiring.h"
+#include "port/rls_port.h"
 #include "port_state.h"
-#include "rls_port.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "board_wiring.h"
-#include "osi_services.h"
+#include "board/board_wiring.h"
+#include "port/osi_services.h"
+#include "port/rls_port.h"
 #include "port_state.h"
-#include "rls_port.h"
 
 #include <cstdio>
 #include <optional>

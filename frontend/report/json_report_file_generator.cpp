@@ -1,7 +1,7 @@
-#include "json_report_file_generator.h"
+#include "report/json_report_file_generator.h"
 
 #include "json_values.h"
-#include "utc_time_stamp.h"
+#include "report/utc_time_stamp.h"
 
 #include <climits>
 #include <cstdio>

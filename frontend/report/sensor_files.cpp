@@ -1,4 +1,4 @@
-#include "sensor_files.h"
+#include "report/sensor_files.h"
 
 #include <cstdio>
 #include <fstream>

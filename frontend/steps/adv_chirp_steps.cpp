@@ -4,7 +4,7 @@
 #include "mmwl_device_map.h"
 #include "mmwl_function_table.h"
 
-#include <mmwave_config_parser.h>
+#include "config/mmwave_config_parser.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

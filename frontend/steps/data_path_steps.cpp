@@ -5,8 +5,8 @@
 #include "profile_chirp_frame_steps.h"
 #include "reported_step.h"
 
-#include <global_settings.h>
-#include <mmwave_config_parser.h>
+#include "config/global_settings.h"
+#include "config/mmwave_config_parser.h"
 
 #include <cstdio>
 

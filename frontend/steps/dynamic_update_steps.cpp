@@ -3,7 +3,7 @@
 #include "mmwl_function_table.h"
 #include "waveform_state.h"
 
-#include <global_settings.h>
+#include "config/global_settings.h"
 
 #include <mmwavelink/mmwl_api.h>
 

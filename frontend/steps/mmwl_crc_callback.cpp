@@ -1,7 +1,7 @@
 #include "chip_status.h"
 #include "mmwl_callbacks.h"
 
-#include <crc_engine.h>
+#include "crc/crc_engine.h"
 
 std::int32_t MMWL_crcCallback(const std::uint8_t* data, std::uint32_t length, std::uint8_t crcType, std::uint8_t* out)
 {

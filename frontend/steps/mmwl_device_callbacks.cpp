@@ -1,6 +1,6 @@
 #include "mmwl_callbacks.h"
 
-#include <rls_port.h>
+#include "port/rls_port.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "firmware_image.h"
 #include "mmwl_function_table.h"
 
-#include <crc_engine.h>
+#include "crc/crc_engine.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

@@ -4,9 +4,9 @@
 #include "mmwl_callbacks.h"
 #include "mmwl_trace.h"
 
-#include <mmwave_config_parser.h>
-#include <osi_services.h>
-#include <rls_port.h>
+#include "config/mmwave_config_parser.h"
+#include "port/osi_services.h"
+#include "port/rls_port.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

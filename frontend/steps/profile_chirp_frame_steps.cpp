@@ -4,8 +4,8 @@
 #include "mmwl_function_table.h"
 #include "waveform_state.h"
 
-#include <global_settings.h>
-#include <mmwave_config_parser.h>
+#include "config/global_settings.h"
+#include "config/mmwave_config_parser.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

@@ -7,7 +7,7 @@
 #include "reported_step.h"
 #include "rf_power_and_static_steps.h"
 
-#include <global_settings.h>
+#include "config/global_settings.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

@@ -8,9 +8,9 @@
 #include "mmwl_power_up.h"
 #include "reported_step.h"
 
-#include <global_settings.h>
-#include <mmwave_config_parser.h>
-#include <rls_port.h>
+#include "config/global_settings.h"
+#include "config/mmwave_config_parser.h"
+#include "port/rls_port.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

@@ -3,7 +3,7 @@
 // What the profile and frame steps leave for the run sequence's wait, the
 // dynamic updates and the report.
 
-#include <report_parameters.h>
+#include "report/report_parameters.h"
 
 #include <mmwavelink/mmwl_records.h>
 

@@ -1,4 +1,4 @@
-#include "simulated_board.h"
+#include "sim/board/simulated_board.h"
 
 #include <cstring>
 

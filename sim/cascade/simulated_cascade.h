@@ -2,9 +2,9 @@
 
 // The whole simulated front end: four chips with their faults on the simulated board.
 
+#include "sim/board/simulated_board.h"
 #include "sim_chip.h"
 #include "sim_faults.h"
-#include "simulated_board.h"
 
 #include <array>
 #include <memory>

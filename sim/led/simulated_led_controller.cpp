@@ -1,4 +1,4 @@
-#include "simulated_led_controller.h"
+#include "sim/led/simulated_led_controller.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mmwave_config_file.h"
+#include "config/mmwave_config_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

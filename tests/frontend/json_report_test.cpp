@@ -1,4 +1,4 @@
-#include "json_report_file_generator.h"
+#include "report/json_report_file_generator.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

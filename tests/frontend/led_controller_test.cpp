@@ -1,4 +1,4 @@
-#include "led_controller.h"
+#include "led/led_controller.h"
 #include "case_name.h"
 #include "pty_peer.h"
 #include "temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include "cascade_control.h"
 #include "case_name.h"
-#include "port_board.h"
+#include "port/port_board.h"
 #include "pty_peer.h"
 #include "run_radar_streaming.h"
 #include "sim_cascade_fixture.h"

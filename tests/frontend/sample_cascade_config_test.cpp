@@ -1,5 +1,5 @@
-#include "mmwave_config_file.h"
-#include "mmwave_config_parser.h"
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
 
 #include <gtest/gtest.h>
 

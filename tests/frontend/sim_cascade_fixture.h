@@ -5,13 +5,13 @@
 // configuration as the base of each test's configuration file.
 
 #include "chip_status_reset.h"
+#include "config/global_settings.h"
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
 #include "firmware_image.h"
-#include "global_settings.h"
-#include "linux_board.h"
-#include "mmwave_config_file.h"
-#include "mmwave_config_parser.h"
-#include "port_board.h"
-#include "rls_port.h"
+#include "port/linux_board.h"
+#include "port/port_board.h"
+#include "port/rls_port.h"
 #include "simulated_cascade.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "utc_time_stamp.h"
+#include "report/utc_time_stamp.h"
 
 #include <gtest/gtest.h>
 

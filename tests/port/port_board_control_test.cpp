@@ -1,4 +1,4 @@
-#include "board_wiring.h"
+#include "board/board_wiring.h"
 #include "port_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "osi_services.h"
-#include "rls_port.h"
+#include "port/osi_services.h"
+#include "port/rls_port.h"
 
 #include <mmwavelink/mmwl_client.h>
 

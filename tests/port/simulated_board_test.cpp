@@ -1,5 +1,5 @@
-#include "simulated_board.h"
-#include "board_wiring.h"
+#include "sim/board/simulated_board.h"
+#include "board/board_wiring.h"
 #include "fake_chip.h"
 
 #include <gtest/gtest.h>

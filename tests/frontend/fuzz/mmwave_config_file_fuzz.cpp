@@ -2,8 +2,8 @@
 // Nothing may read or write past a line, key or value buffer, and no reader may write outside its
 // record: each record sits between guard words that must come back unchanged.
 
-#include "mmwave_config_file.h"
-#include "mmwave_config_parser.h"
+#include "config/mmwave_config_file.h"
+#include "config/mmwave_config_parser.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
 
 // The board's real devices: the GPIO chip through libgpiod, spidev and i2c-dev.
 class LinuxBoard : public Board {

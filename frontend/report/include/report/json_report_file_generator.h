@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report_parameters.h"
-#include "sensor_files.h"
+#include "report/report_parameters.h"
+#include "report/sensor_files.h"
 
 #include <chrono>
 #include <functional>

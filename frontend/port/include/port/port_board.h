@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
 
 #include <cstdint>
 

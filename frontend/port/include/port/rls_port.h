@@ -12,7 +12,7 @@
 //   -9  the polling thread could not be created
 //   -10 the GPIO lock could not be taken, or a GPIO input could not be read
 
-#include "device_context.h"
+#include "port/device_context.h"
 
 #include <stdint.h>
 

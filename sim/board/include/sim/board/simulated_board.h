@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board.h"
-#include "board_wiring.h"
+#include "board/board.h"
+#include "board/board_wiring.h"
 #include "sim/chip_endpoint.h"
 
 #include <array>

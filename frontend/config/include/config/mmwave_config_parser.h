@@ -5,7 +5,7 @@
 // section's terminating key; the caller clears or presets the record.
 
 #include <mmwavelink/mmwl_records.h>
-#include "global_settings.h"
+#include "config/global_settings.h"
 
 #include <cstdint>
 
