@@ -3,6 +3,7 @@
 #include <chip_crc.h>
 
 #include <mmwavelink/mmwl_api.h>
+#include <mmwavelink/mmwl_message.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,10 @@ struct HarnessCallbacks {
         for (int i = 0; i < kMaxChips; ++i) {
             if (gHarness->chips_[static_cast<std::size_t>(i)].get() == chip) {
                 gHarness->wordsWritten_[i] += length / 2;
+                std::lock_guard<std::mutex> lock(gHarness->writeMutex_);
+                if (length > mmwl::kFlagsOffset) {
+                    gHarness->commandFlags_[i].push_back(data[mmwl::kFlagsOffset]);
+                }
             }
         }
         return length;
@@ -205,6 +210,12 @@ void ChipLinkHarness::bootChips()
     for (auto& chip : chips_) {
         chip->setPins(true, false, 4);
     }
+}
+
+std::vector<std::uint8_t> ChipLinkHarness::commandFlags(int index) const
+{
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    return commandFlags_[index];
 }
 
 std::vector<DeliveredEvent> ChipLinkHarness::events() const

@@ -41,6 +41,8 @@ public:
 
     // SPI words the library has written to the chip.
     int wordsWritten(int index) const { return wordsWritten_[index]; }
+    // The flags byte (sequence number and retry bits) of every message the library has written to the chip.
+    std::vector<std::uint8_t> commandFlags(int index) const;
 
     std::vector<DeliveredEvent> events() const;
     // Waits up to the time-out for an event of the chip; true when it came.
@@ -58,6 +60,8 @@ private:
 
     std::vector<std::unique_ptr<kelvaro::sim::SimChip>> chips_;
     std::atomic<int> wordsWritten_[kMaxChips]{};
+    mutable std::mutex writeMutex_;
+    std::vector<std::uint8_t> commandFlags_[kMaxChips];
     std::atomic<bool> enabled_[kMaxChips]{};
     std::atomic<bool> masked_[kMaxChips]{};
     std::mutex handlerMutex_[kMaxChips];
