@@ -9,6 +9,7 @@
 #include "run_radar_streaming.h"
 #include "sim_cascade_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -140,14 +141,23 @@ TEST_F(RunSequenceTest, WithoutTheMasterNothingRunsAfterTheFirstLedMessage)
 
 TEST_F(RunSequenceTest, EndlessFramesRunUntilTheStopRequestAndAreThenStopped)
 {
-    std::thread requester([] {
-        while (!cascadeStreamingActive()) {
+    std::atomic<bool> ended{false};
+    std::thread requester([&ended] {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (!cascadeStreamingActive() && !ended && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cascadeRequestStop();
+        if (cascadeStreamingActive()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            ADD_FAILURE() << (ended ? "the run ended without streaming" : "the chips did not stream within 60 s");
+        }
+        if (!ended) {
+            cascadeRequestStop();
+        }
     });
     const SequenceRun r = run({});
+    ended = true;
     requester.join();
     EXPECT_EQ(r.result, 0);
     expectInOrder(r.out, {"\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n",
@@ -232,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"Device map 2 : mmWave Device Power on success",
                                "TIMEOUT (count 5001) waiting for Power ON Complete\n",
                                "Device map 4 : mmWave Device Power on failed with error -8 \n\n",
-                               "ERROR: Could not power up Device 1\n\n", "ERROR: Starting devices failed\n"},
+                               "ERROR: Could not power up Device 1\nERROR: Starting devices failed\n"},
                               "Device map 8 : mmWave Device Power on"},
                     FaultCase{"RF initialisation never ends",
                               "3:no-rf-init",
