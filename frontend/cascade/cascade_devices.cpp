@@ -216,6 +216,7 @@ std::int32_t cascadeStartDevices()
         return framed;
     }
     gDevicesPowered = true;
+    resetStreamingState();
     return 0;
 }
 
