@@ -46,14 +46,6 @@ void raiseWithDefaultAction(int signal)
     raise(signal);
 }
 
-void printHints()
-{
-    std::printf("\nctrl+z to stop capturing");
-    std::printf("\nctrl+c to shutdown");
-    std::printf("\nctrl+\\ to force kill");
-    std::printf("\n");
-}
-
 // The hints only over a radar that streams again.
 void continueStreaming()
 {
@@ -61,7 +53,7 @@ void continueStreaming()
         std::puts("ERROR: Restarting streaming failed");
         return;
     }
-    printHints();
+    cascadePrintOperatorHints();
 }
 
 // A stop signal discards a pending continue: with one pending, or a Ctrl-C, the process stays running and

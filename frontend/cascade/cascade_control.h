@@ -50,8 +50,10 @@ std::int32_t cascadeOperatorStartStreaming();
 // before it returns (the suspension of the process).
 std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStopped = nullptr);
 // Waits for the configured frames, or, when they are endless, for as long as
-// it takes; a stop request ends either wait.
+// it takes, after the operator's hints; a stop request ends either wait.
 std::int32_t cascadeWaitForStop();
+// The operator's hints: how to stop the frames, shut down and force the end.
+void cascadePrintOperatorHints();
 std::int32_t cascadeRequestStop();
 std::int32_t cascadePowerOffDevices();
 std::int32_t cascadePowerOffRadar();

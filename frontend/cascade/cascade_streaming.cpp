@@ -191,6 +191,12 @@ std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStop
     return result;
 }
 
+void cascadePrintOperatorHints()
+{
+    // One write: the lines stay together when another thread prints at the same time.
+    std::fputs("\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n", stdout);
+}
+
 bool cascadeStreamingActive()
 {
     std::lock_guard<std::mutex> lock(gStreamingLock);
@@ -205,10 +211,7 @@ std::int32_t cascadeWaitForStop()
         const std::chrono::milliseconds frames(std::uint64_t{gFrameCount} * gFramePeriodMs);
         gStopCondition.wait_for(lock, frames, stopRequested);
     } else {
-        std::printf("\nctrl+z to stop capturing");
-        std::printf("\nctrl+c to shutdown");
-        std::printf("\nctrl+\\ to force kill");
-        std::printf("\n");
+        cascadePrintOperatorHints();
         gStopCondition.wait(lock, stopRequested);
         lock.unlock();
         std::this_thread::sleep_for(kStopRequestGrace);
