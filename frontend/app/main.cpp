@@ -2,10 +2,13 @@
 
 #include <Poco/Exception.h>
 
+#include <cstdio>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    // A supervisor's pipe or log file gets every line as it is printed, and a killed process loses none.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     try {
         RadarStreamingServer server;
         return server.run(argc, argv);

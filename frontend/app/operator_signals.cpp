@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 #include <csignal>
+#include <ctime>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -44,12 +46,45 @@ void raiseWithDefaultAction(int signal)
     raise(signal);
 }
 
-void printHints()
+// The hints only over a radar that streams again.
+void continueStreaming()
 {
-    std::printf("\nctrl+z to stop capturing");
-    std::printf("\nctrl+c to shutdown");
-    std::printf("\nctrl+\\ to force kill");
-    std::printf("\n");
+    if (cascadeOperatorStartStreaming() != 0) {
+        std::puts("ERROR: Restarting streaming failed");
+        return;
+    }
+    cascadePrintOperatorHints();
+}
+
+// A stop signal discards a pending continue: with one pending, or a Ctrl-C, the process stays running and
+// the next wait takes them.
+bool continueOrInterruptPending()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGCONT) == 1 || sigismember(&pending, SIGINT) == 1;
+}
+
+// Frames that started during the delay, as the configuration ended, are stopped too; none starts again
+// before the process has been continued.
+void suspend()
+{
+    cascadeOperatorStopStreaming([] {
+        if (continueOrInterruptPending()) {
+            return;
+        }
+        raiseWithDefaultAction(SIGTSTP);
+        // Running again: the continue that woke the process is pending and restarts streaming.
+        setBlocked(SIGTSTP, true);
+    });
+}
+
+timespec timeUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return {static_cast<time_t>(seconds.count()),
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
 }
 
 }  // namespace
@@ -76,14 +111,30 @@ void OperatorSignals::serve()
 {
     const sigset_t set = operatorSignalSet();
     bool stopRequested = false;
+    // Set from a Ctrl-Z until its delay ends and the process suspends.
+    bool suspending = false;
+    std::chrono::steady_clock::time_point suspendAt;
     while (true) {
         siginfo_t info;
-        const int signal = sigwaitinfo(&set, &info);
+        int signal;
+        if (suspending) {
+            const timespec timeout = timeUntil(suspendAt);
+            signal = sigtimedwait(&set, &info, &timeout);
+        } else {
+            signal = sigwaitinfo(&set, &info);
+        }
         if (finished_) {
             return;
         }
+        if (signal < 0 && errno == EAGAIN) {
+            suspending = false;
+            suspend();
+            continue;
+        }
         switch (signal) {
         case SIGINT:
+            // During the delay: no suspension, the run ends.
+            suspending = false;
             if (stopRequested) {
                 raiseWithDefaultAction(SIGINT);
             }
@@ -96,16 +147,17 @@ void OperatorSignals::serve()
             std::fflush(nullptr);
             _exit(EXIT_SUCCESS);
         case SIGTSTP:
-            cascadeOperatorStopStreaming();
-            std::fflush(stdout);
-            std::this_thread::sleep_for(kSuspendDelay);
-            raiseWithDefaultAction(SIGTSTP);
-            // Running again: the continue that woke the process is pending and restarts streaming.
-            setBlocked(SIGTSTP, true);
+            // A second Ctrl-Z during the delay changes nothing: one suspension follows.
+            if (!suspending) {
+                cascadeOperatorStopStreaming();
+                suspending = true;
+                suspendAt = std::chrono::steady_clock::now() + kSuspendDelay;
+            }
             break;
         case SIGCONT:
-            cascadeOperatorStartStreaming();
-            printHints();
+            // During the delay: the process stays running and streams again.
+            suspending = false;
+            continueStreaming();
             break;
         default:
             if (errno != EINTR) {
@@ -114,6 +166,5 @@ void OperatorSignals::serve()
             }
             break;
         }
-        std::fflush(stdout);
     }
 }

@@ -2,8 +2,10 @@
 
 // The operator's signals: SIGINT ends the run's wait (a second one ends the
 // process), SIGQUIT exits with 0 at once without touching the chips, SIGTSTP
-// stops streaming and then suspends the process, SIGCONT restarts streaming
-// and prints the hints.
+// stops streaming and a second later suspends the process, SIGCONT restarts
+// streaming and prints the hints. A continue or a Ctrl-C within that second
+// takes the place of the suspension; frames started within it are stopped
+// before it.
 //
 // No handler does the work: the four signals are blocked in the thread that
 // builds this object, and so in every thread started after it, and one thread

@@ -177,11 +177,10 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
     if (platform == Platform::Sim) {
         simulated = std::make_unique<SimulatedPlatform>(simFaults, config().has(kLedSerialDeviceKey), paths);
     }
-    // Whatever the run reports, it has said so itself.
+    // The run has said what failed; the code tells a supervisor that the radar did not run as asked.
     const int result = runRadarStreaming(configPath, config().getString("output"), paths);
     if (simulated) {
-        simulated->runEnded(result);
+        simulated->runEnded();
     }
-    std::fflush(stdout);
-    return EXIT_OK;
+    return result == 0 ? EXIT_OK : EXIT_UNAVAILABLE;
 }

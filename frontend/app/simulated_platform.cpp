@@ -19,10 +19,9 @@ SimulatedPlatform::SimulatedPlatform(const kelvaro::sim::CascadeFaults& faults, 
     }
 }
 
-void SimulatedPlatform::runEnded(int result)
+void SimulatedPlatform::runEnded()
 {
-    // A run that failed before the radar's power-off leaves the polling thread on the simulated chips.
-    if (result != 0) {
+    if (rlsIrqPollingThreadRunning()) {
         rlsStopIrqPollingThread();
     }
 }

@@ -15,8 +15,8 @@ class SimulatedPlatform {
 public:
     // Puts the port on the simulated board and points paths at the simulated LED controller.
     SimulatedPlatform(const kelvaro::sim::CascadeFaults& faults, bool ledDeviceNamed, FrontendPaths& paths);
-    // Stops what still polls the simulated chips after a run with the result.
-    void runEnded(int result);
+    // Stops what still polls the simulated chips after the run (one that failed leaves it polling).
+    void runEnded();
     // Puts the port back on the Linux devices.
     ~SimulatedPlatform();
     SimulatedPlatform(const SimulatedPlatform&) = delete;

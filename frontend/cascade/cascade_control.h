@@ -13,6 +13,7 @@
 #include "gnss/gnss_time_sync.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct CascadeDeviceMaps {
@@ -29,25 +30,37 @@ std::int32_t cascadeInitialize();
 std::int32_t cascadeResetAllDevices();
 std::int32_t cascadeStartDevices();
 std::int32_t cascadeFrameConfigAll();
-// The one place frames start and the one place they stop; each is a no-op in
-// the wrong state.
+// The one place frames start and the one place they stop, chip by chip: a start
+// starts the chips that do not stream, a stop stops those that may stream (a
+// chip whose start or stop failed may or may not), so that a restart after a
+// stop that failed on one chip restarts the others. Each is a no-op when there
+// is nothing to do. A failed start stops every chip it may have left streaming.
 std::int32_t cascadeStartStreaming();
 std::int32_t cascadeStopStreaming();
+// Whether a start or stop of the frames, the run sequence's or the operator's,
+// failed since the devices were started.
+bool cascadeStreamingFailed();
 // The operator's stop and restart of streaming, from the signal thread: they
-// act only while the run sequence allows them, from its start of streaming to
-// the end of its wait, so that they never meet a configuration step or the
-// power-down. Outside that time they do nothing and give 0.
+// act only while the run sequence allows them, from just before its start of
+// streaming to the end of its wait, so that they never meet a configuration
+// step or the power-down. Outside that time they do nothing and give 0.
 void cascadeSetOperatorControl(bool allowed);
 std::int32_t cascadeOperatorStartStreaming();
-std::int32_t cascadeOperatorStopStreaming();
-// Sleeps for the configured frames, or, when they are endless, until a stop request.
+// whileStopped runs after the stop with the frames held: nothing starts them
+// before it returns (the suspension of the process).
+std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStopped = nullptr);
+// Waits for the configured frames, or, when they are endless, for as long as
+// it takes, after the operator's hints; a stop request ends either wait.
 std::int32_t cascadeWaitForStop();
+// The operator's hints: how to stop the frames, shut down and force the end.
+void cascadePrintOperatorHints();
 std::int32_t cascadeRequestStop();
 std::int32_t cascadePowerOffDevices();
 std::int32_t cascadePowerOffRadar();
 ReportParameters cascadeGetReportParameters();
 
 CascadeDeviceMaps cascadeDeviceMaps();
+// Every chip of the cascade streams.
 bool cascadeStreamingActive();
 
 // Operations nothing in the run sequence calls.

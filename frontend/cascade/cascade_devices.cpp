@@ -74,7 +74,7 @@ std::int32_t startSlaves()
         }
         const std::int32_t result = MMWL_devicePowerUp(slaveMap(slave));
         if (result != 0) {
-            std::printf("ERROR: Could not power up Device %d\n\n", slave - 1);
+            std::printf("ERROR: Could not power up Device %d\n", slave - 1);
             return result;
         }
     }
@@ -216,6 +216,7 @@ std::int32_t cascadeStartDevices()
         return framed;
     }
     gDevicesPowered = true;
+    resetStreamingState();
     return 0;
 }
 

@@ -21,9 +21,8 @@ void sendLedMessage(int (*message)(const std::string&), const std::string& devic
     }
 }
 
-}  // namespace
-
-int runRadarStreaming(const std::string& configPath, const std::string& outputFolder, const FrontendPaths& paths)
+// The sequence itself: 0, or -1 after the failure its own messages name.
+int runSteps(const std::string& configPath, const std::string& outputFolder, const FrontendPaths& paths)
 {
     std::printf("================= Radar streaming ====================\n\n");
     if (cascadePowerOnRadar() != 0) {
@@ -46,24 +45,40 @@ int runRadarStreaming(const std::string& configPath, const std::string& outputFo
         return -1;
     }
     sendLedMessage(ledCommand0Channel1Full, paths.ledSerialDevice);
-    cascadeStartStreaming();
+    // Before the frames start, so that a Ctrl-Z that comes as they start finds them to stop.
     cascadeSetOperatorControl(true);
+    const bool streaming = cascadeStartStreaming() == 0;
 
     std::printf("Saving JSON report file to %s\n", outputFolder.c_str());
     JSONReportFileGenerator report(paths.serialNumberFile, paths.radarMountFile,
                                    [] { return std::chrono::system_clock::now(); });
     report.writeStreamingReport(cascadeGetReportParameters(), outputFolder);
 
-    cascadeWaitForStop();
+    // A start that failed has stopped the chips again: no frames to wait for.
+    if (streaming) {
+        cascadeWaitForStop();
+    }
     cascadeSetOperatorControl(false);
     sendLedMessage(ledCommand3Channel1Full, paths.ledSerialDevice);
     cascadeStopStreaming();
-    cascadePowerOffDevices();
+    const bool devicesOff = cascadePowerOffDevices() == 0;
     if (cascadePowerOffRadar() != 0) {
         std::puts("ERROR: Power off.");
         return -1;
     }
-    std::printf("=========== Radar streaming execution Successful =========== \n\n");
+    return devicesOff && !cascadeStreamingFailed() ? 0 : -1;
+}
+
+}  // namespace
+
+int runRadarStreaming(const std::string& configPath, const std::string& outputFolder, const FrontendPaths& paths)
+{
+    const int result = runSteps(configPath, outputFolder, paths);
+    if (result == 0) {
+        std::printf("=========== Radar streaming execution Successful =========== \n\n");
+    } else {
+        std::printf("=========== Radar streaming execution Failed =========== \n\n");
+    }
     std::printf("=========== Radar streaming: Exit =========== \n\n");
-    return 0;
+    return result;
 }

@@ -50,3 +50,8 @@ std::int32_t rlsUseBoard(Board& board)
     state.i2cDescriptor = 0;
     return 0;
 }
+
+bool rlsIrqPollingThreadRunning()
+{
+    return portState().pollingThreadRunning != 0;
+}

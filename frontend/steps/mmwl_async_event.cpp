@@ -41,7 +41,7 @@ private:
 
 void printNullPayload()
 {
-    std::printf("NULL payload!\n\n");
+    std::puts("NULL payload!");
 }
 
 // "Device map %u : <name> [0x%x]... <suffix>" with `words` payload words of

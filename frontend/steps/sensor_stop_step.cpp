@@ -12,14 +12,6 @@
 
 namespace {
 
-#if KELVARO_STOP_WAITS_FOR_FRAME_START
-constexpr int kFrameStartedReads = 2001;
-
-bool waitForStop(DeviceMap map)
-{
-    return waitForStatusBits(StatusByte::FrameStarted, map, kFrameStartedReads);
-}
-#else
 // Reads beyond the two frame periods, for the frame-end event's way through
 // the interrupt polling and the message read.
 constexpr std::uint32_t kFrameEndSlackReads = 100;
@@ -39,7 +31,6 @@ bool waitForStop(DeviceMap map)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
-#endif
 
 std::int32_t sendStop(DeviceMap map)
 {

@@ -8,8 +8,6 @@
 // stops at the end of the frame it is in, so the wait is bounded by two frame
 // periods and a little for the event's way in. 0; 21 when the chips had
 // already stopped; -1 after any other failure, a missing frame end included.
-// Built with KELVARO_STOP_WAITS_FOR_FRAME_START, the wait is instead for all
-// the map's frame-started bits to be set, up to about 2 s.
 std::int32_t MMWL_sensorStop(DeviceMap map);
 // The same without messages: a failing stop command's code at once, else 0,
 // or -8 when the wait runs out.

@@ -104,6 +104,9 @@ void SimChip::spiRead(std::uint8_t word[2])
     std::lock_guard<std::mutex> lock(mutex_);
     std::uint8_t pair[2] = {0xFF, 0xFF};
     if (booted_ && !outbound_.empty()) {
+        if (readOffset_ == 0) {
+            shortenIfDue(outbound_.front());
+        }
         const Bytes& front = outbound_.front();
         pair[0] = front[readOffset_];
         pair[1] = front[readOffset_ + 1];
@@ -130,7 +133,9 @@ void SimChip::checkFrameRunOut()
 {
     if (framesRunning_ && frameCount_ != 0 && Clock::now() >= framesEnd_) {
         framesRunning_ = false;
-        queueEvent(mmwl::kBssEventMessage, mmwl::kFrameEndEvent, {});
+        if (!faults_.noFrameEnd) {
+            queueEvent(mmwl::kBssEventMessage, mmwl::kFrameEndEvent, {});
+        }
     }
 }
 
@@ -178,11 +183,16 @@ void SimChip::handleMessage(const mmwl::MessageHeader& header, const std::uint8_
     const int crcLength = chipCrc(covered, coveredLength, header.crcType, crc);
     Reply reply;
     std::deque<Bytes> events;
+    bool wrongId = false;
     if (std::memcmp(crc, covered + coveredLength, static_cast<std::size_t>(crcLength)) != 0) {
         reply.status = kSimCorruptStatus;
     } else if (faults_.errorReply > 0) {
         --faults_.errorReply;
         reply.status = kSimErrorStatus;
+    } else if (faults_.wrongReplyId > 0) {
+        // Not acted on: the host sends the command again under its next sequence number.
+        --faults_.wrongReplyId;
+        wrongId = true;
     } else {
         // Events the command raises go out after its reply.
         events.swap(outbound_);
@@ -190,6 +200,7 @@ void SimChip::handleMessage(const mmwl::MessageHeader& header, const std::uint8_
         std::swap(events, outbound_);
     }
     mmwl::MessageHeader replyHeader = header;
+    replyHeader.messageId = static_cast<std::uint16_t>(header.messageId + (wrongId ? 1 : 0));
     replyHeader.messageClass = MessageClass::Reply;
     replyHeader.status = reply.status;
     replyHeader.payloadLength = static_cast<std::uint16_t>(reply.payload.size());
@@ -453,12 +464,21 @@ std::int16_t SimChip::stopFrames()
     return 0;
 }
 
+void SimChip::shortenIfDue(Bytes& message)
+{
+    mmwl::MessageHeader header{};
+    if (faults_.shortPayload == 0 || !mmwl::decodeHeader(message.data() + kCoveredOffset, header) ||
+        header.messageClass != MessageClass::Event || header.payloadLength == 0) {
+        return;
+    }
+    --faults_.shortPayload;
+    header.payloadLength = 0;
+    header.recordLength = 0;
+    message = frameMessage(header, {});
+}
+
 void SimChip::queueEvent(std::uint16_t messageId, std::uint16_t subBlock, Bytes payload)
 {
-    if (faults_.shortPayload > 0) {
-        --faults_.shortPayload;
-        payload.clear();
-    }
     mmwl::MessageHeader header{};
     header.messageId = messageId;
     header.messageClass = MessageClass::Event;

@@ -61,6 +61,8 @@ private:
     void startFrames();
     std::int16_t stopFrames();
     void queueEvent(std::uint16_t messageId, std::uint16_t subBlock, Bytes payload);
+    // Takes the payload off an event the host starts to read, while short-payload faults remain.
+    void shortenIfDue(Bytes& message);
     Bytes frameMessage(const mmwl::MessageHeader& header, const Bytes& payload) const;
     void checkFrameRunOut();
 

@@ -26,6 +26,8 @@ bool applyFault(const std::string& name, ChipFaults& f)
         ++f.badCrc;
     } else if (name == "error-reply") {
         ++f.errorReply;
+    } else if (name == "wrong-reply-id") {
+        ++f.wrongReplyId;
     } else if (name == "short-payload") {
         ++f.shortPayload;
     } else {
@@ -56,7 +58,7 @@ bool parseSimFaults(const std::string& text, CascadeFaults& faults, std::string&
             error =
                 "sim_faults: unknown fault '" + name + "' in '" + item +
                 "' (no-boot, no-rf-start, no-rf-init, no-frame-start, no-frame-end, lose-reply, bad-crc, error-reply, "
-                "short-payload, bss-fault)";
+                "wrong-reply-id, short-payload, bss-fault)";
             return false;
         }
     }

@@ -21,6 +21,9 @@ struct ChipFaults {
     int loseReply = 0;
     int badCrc = 0;
     int errorReply = 0;
+    // A reply that carries another command's id, as a reply out of sequence does.
+    int wrongReplyId = 0;
+    // Counted on the events the host reads, not on those a reset discards before.
     int shortPayload = 0;
 };
 

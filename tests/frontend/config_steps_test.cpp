@@ -1,6 +1,7 @@
 // The configuration steps on the simulated cascade: what they send, print and
 // leave for the run sequence.
 
+#include "case_name.h"
 #include "config_steps_fixture.h"
 
 #include "data_path_steps.h"
@@ -173,5 +174,30 @@ TEST_F(ConfigStepsTest, AStopOfFramesThatRunEndsThemAndASecondStopFindsThemStopp
     EXPECT_TRUE(contains(out, "Device map 1 : Frame is already stopped when sensorStop CMD was issued\n\n")) << out;
     EXPECT_FALSE(contains(out, "Sensor Stop failed"));
 }
+
+struct StartFrequencyCase {
+    const char* what;
+    std::uint32_t startFreqConst;
+    double gigahertz;
+};
+
+class ReportStartFrequency : public testing::TestWithParam<StartFrequencyCase> {};
+
+// The profile's start frequency in units of 53.6441803 Hz, in GHz with its fraction.
+TEST_P(ReportStartFrequency, IsTheProfilesConstantInGigahertz)
+{
+    ProfileConfig profile{};
+    profile.startFreqConst = GetParam().startFreqConst;
+    setReportProfileValues(profile);
+    EXPECT_NEAR(gReportParameters.start_frequency_ghz, GetParam().gigahertz, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, ReportStartFrequency,
+                         testing::Values(StartFrequencyCase{"the sample configuration", 1435388860u, 77.000258806},
+                                         StartFrequencyCase{"the band's lower end", 1416758633u, 76.000855550},
+                                         StartFrequencyCase{"the band's upper end", 1509949440u, 81.000000003},
+                                         StartFrequencyCase{"one unit", 1u, 5.36441803e-8},
+                                         StartFrequencyCase{"the largest constant", 4294967295u, 230.399999956}),
+                         caseName<StartFrequencyCase>);
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_P(FrontendServerExitTest, ExitsWithItsCodeAndMessages)
     EXPECT_NE(r.out.find(c.inStdout), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << c.what << "\n" << r.err;
     // The run sequence starts after every check has passed, unless help was asked for.
-    EXPECT_EQ(r.out.find(kBanner) != std::string::npos, c.exitCode == 0 && c.helpCount == 0) << c.what;
+    EXPECT_EQ(r.out.find(kBanner) != std::string::npos, (c.exitCode == 0 || c.exitCode == 69) && c.helpCount == 0)
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CliCase{"no file: help", "", 64, 1, kHeader, kNoFile},
         CliCase{"missing file", "missing.txt", 66, 0, "", "Radar configuration file does not exist: missing.txt"},
-        CliCase{"positional file", "mmwave.txt", 0, 0, kNoBoard, ""},
+        CliCase{"positional file", "mmwave.txt", 69, 0, kNoBoard, ""},
         CliCase{"help with a file", "--help mmwave.txt", 0, 1, "", ""},
         CliCase{"help without a file: printed twice", "-h", 64, 2, "", kNoFile},
         CliCase{"help with a missing file", "mmwave_nope.txt -h", 66, 1, "", "does not exist"},
-        CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 0, 0, kNoBoard, ""},
+        CliCase{"config option wins over positional arguments", "-c mmwave.txt one.txt two.txt", 69, 0, kNoBoard, ""},
         CliCase{"config option naming a missing file", "--config=nope.txt mmwave.txt", 66, 0, "",
                 "does not exist: nope.txt"},
         CliCase{"an empty file name", "--config= mmwave.txt", 66, 0, "", "Radar configuration file does not exist: \n"},
@@ -101,16 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot load configuration file none.ini: No such file or directory"},
         CliCase{"an undefined option", "--frobnicate mmwave.txt", 78, 0, "", "Unknown option"},
         CliCase{"a missing option argument", "mmwave.txt -c", 78, 0, "", ""},
-        CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 0, 0, kNoBoard, ""},
+        CliCase{"the Linux platform", "--define=platform=linux mmwave.txt", 69, 0, kNoBoard, ""},
         CliCase{"an unknown platform", "-Dplatform=vme mmwave.txt", 78, 0, "",
                 "platform must be linux or sim, not 'vme'"},
-        CliCase{"simulated chip faults", "-Dplatform=sim -Dsim_faults=0:no-boot,3:bad-crc mmwave.txt", 0, 0,
+        CliCase{"simulated chip faults", "-Dplatform=sim -Dsim_faults=0:no-boot,3:bad-crc mmwave.txt", 69, 0,
                 "ERROR: Could not power up master\n", ""},
         CliCase{"a malformed simulated chip fault", "-Dplatform=sim -Dsim_faults=4:no-boot mmwave.txt", 78, 0, "",
                 "sim_faults: '4:no-boot' does not start with a chip 0 to 3 and ':'"},
         CliCase{"an unknown simulated chip fault", "-Dplatform=sim -Dsim_faults=1:melt mmwave.txt", 78, 0, "",
                 "sim_faults: unknown fault 'melt'"},
-        CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 0, 0, kNoBoard, ""}),
+        CliCase{"chip faults without the simulated platform", "-Dsim_faults=4:no-boot mmwave.txt", 69, 0, kNoBoard,
+                ""}),
     caseName<CliCase>);
 
 // The framework loads frontend_server.ini from beside the executable: a directory of that name hung
@@ -133,7 +135,7 @@ TEST_F(FrontendServerCliTest, ADirectoryBesideTheExecutableIsRefused)
 TEST_F(FrontendServerCliTest, VerboseDumpsTheCommandLineAndTheConfiguration)
 {
     const ServerRun r = run("-v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 69);
     EXPECT_NE(r.out.find(" -v -Dled_serial_device=/tmp/led -Dflag -o out/ mmwave.txt \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(kBanner), std::string::npos);
     for (const char* line : {"Command line:\n", "config = mmwave.txt\n", "output = out/\n", "verbose = \n",
@@ -149,7 +151,7 @@ TEST_F(FrontendServerCliTest, OutputFolderDefaultsAndIniFilesLoad)
 
     dir.write("paths.ini", "chrony_command = /opt/fake/chronyc -c sources\n");
     r = run("--ini=paths.ini -v mmwave.txt");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 69);
     EXPECT_NE(r.err.find("chrony_command = /opt/fake/chronyc -c sources\n"), std::string::npos) << r.err;
 }
 
@@ -183,12 +185,14 @@ TEST_F(FrontendServerCliTest, TheSimulatedCascadeRunsTheWholeSequenceWithTheSamp
 TEST_F(FrontendServerCliTest, OnTheLinuxPlatformWithoutTheBoardOnlyThePowerOnIsTried)
 {
     const ServerRun r = run("--define=platform=linux mmwave.txt");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 69);
     const std::size_t start = r.out.find("================= Radar streaming ====================\n\n***OpenGPIO***\n");
     ASSERT_NE(start, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Opening GPIO Interface gpiochip4\n", start), std::string::npos);
     // The run ends there: no SPI, no I2C, no LED serial line is opened.
-    const std::string tail = kNoBoard;
+    const std::string tail = std::string(kNoBoard) +
+                             "=========== Radar streaming execution Failed =========== \n\n"
+                             "=========== Radar streaming: Exit =========== \n\n";
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(r.out.find("LED"), std::string::npos);
 }

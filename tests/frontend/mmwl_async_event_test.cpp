@@ -63,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   eventId(kMss, 0),
                   {},
-                  "Device map 1 : MSS Power Up Async event\n\nNULL payload!\n\n",
+                  "Device map 1 : MSS Power Up Async event\n\nNULL payload!\n",
                   StatusByte::MssPowerUp,
                   1},
         EventCase{"MssPowerUpWithAShortPayload", 3, eventId(kMss, 0), words({1, 2, 3, 4}),
-                  "Device map 8 : MSS Power Up Async event\n\nNULL payload!\n\n", StatusByte::MssPowerUp, 8},
+                  "Device map 8 : MSS Power Up Async event\n\nNULL payload!\n", StatusByte::MssPowerUp, 8},
         EventCase{"BssPowerUpOfChip2",
                   2,
                   0x5001,
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Device map 2 : MSS ESM Fault Async event\n\nESM Grp1 Error = 0x10, ESM Grp2 Error = 0x20\n\n",
                   StatusByte::EsmFault, 2},
         EventCase{"EsmFaultWithOneWord", 1, eventId(kMss, 3), words({0x10}),
-                  "Device map 2 : MSS ESM Fault Async event\n\nNULL payload!\n\n", StatusByte::EsmFault, 2},
+                  "Device map 2 : MSS ESM Fault Async event\n\nNULL payload!\n", StatusByte::EsmFault, 2},
         EventCase{"MssBootError",
                   3,
                   eventId(kMss, 5),
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   eventId(kMss, 6),
                   {},
-                  "Device map 1 : MSS Latent fault Async event\n\nNULL payload!\n\n",
+                  "Device map 1 : MSS Latent fault Async event\n\nNULL payload!\n",
                   StatusByte::MssCpuFault,
                   0},
         EventCase{"PeriodicTest", 0, eventId(kMss, 7), words({0x7}),
@@ -209,7 +209,7 @@ TEST(AsyncEventBits, TheMonitoringReportKeepsItsPayloadAndAShortOneReadsNothing)
     testing::internal::CaptureStdout();
     const std::vector<std::uint8_t> shortReport(10, 0xEE);
     MMWL_asyncEventCallback(0, eventId(kBss, 12), 10, shortReport.data());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NULL payload!\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NULL payload!\n");
     EXPECT_EQ(std::memcmp(gMonitoringReport, report.data(), 72), 0);
 }
 

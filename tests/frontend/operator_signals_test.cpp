@@ -1,8 +1,10 @@
-// The operator's signals, sent as a terminal sends them: to the process group
-// of frontend_server running on the simulated cascade with endless frames and
-// both dynamic updates.
+// frontend_server run whole on the simulated cascade as an operator runs it:
+// in its own process group, as a shell starts a job, with the signals a
+// terminal sends to the group, its output read through a pipe as a process
+// supervisor reads it; and how a run ends, in its closing line and exit code.
 
-#include "temp_dir.h"
+#include "case_name.h"
+#include "sample_config.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(60);
+constexpr auto kPoll = std::chrono::milliseconds(20);
 
 const char* const kHints = "\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n";
 const char* const kStarted = "\nStarting streaming - DONE\n";
 const char* const kSuccess = "=========== Radar streaming execution Successful =========== \n";
+const char* const kFailed = "=========== Radar streaming execution Failed =========== \n";
 
 std::size_t count(const std::string& text, const std::string& part)
 {
@@ -64,95 +70,143 @@ std::vector<std::string> updatesOfAllChips()
     return lines;
 }
 
-class OperatorSignalsTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string text = readWholeFile(SAMPLE_CASCADE_CONFIG);
-        // Frames of 20 ms keep the updates' waits of a few frame periods short.
-        for (const auto& [from, to] :
-             {std::pair<std::string, std::string>{"\nLinkDynChirpTest=0\n", "\nLinkDynChirpTest=1\n"},
-              {"\nLinkDynProfileTest=0\n", "\nLinkDynProfileTest=1\n"},
-              {"\nperiodicity=20000000\n", "\nperiodicity=4000000\n"}}) {
-            const std::size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        }
-        dir.write("mmwave.txt", text);
-        std::filesystem::create_directory(dir.file("out"));
-        start();
-    }
+// Both dynamic updates on every start of streaming, with frames of 20 ms that
+// keep the updates' waits of a few frame periods short.
+const Settings kDynamicUpdates = {{"LinkDynChirpTest", "1"}, {"LinkDynProfileTest", "1"}, {"periodicity", "4000000"}};
 
+class FrontendServerProcess : public testing::Test {
+protected:
     void TearDown() override
     {
         if (pid > 0) {
             kill(-pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        if (outputFd >= 0) {
+            close(outputFd);
+        }
     }
 
-    // frontend_server in its own process group, as a shell starts a job.
-    void start()
+    // frontend_server on the sample configuration with the settings and on
+    // simulated chips with the faults.
+    void start(const Settings& settings, const std::string& faults = "")
     {
-        const std::string out = dir.file("stdout.txt");
+        dir.write("mmwave.txt", sampleConfigWith(settings));
+        std::filesystem::create_directory(dir.file("out"));
+        const std::string faultSetting = "--define=sim_faults=" + faults;
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             setpgid(0, 0);
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int null = open("/dev/null", O_RDONLY);
-            if (fd < 0 || null < 0 || chdir(dir.path().c_str()) != 0) {
+            if (null < 0 || chdir(dir.path().c_str()) != 0 || dup2(null, 0) < 0 || dup2(fds[1], 1) < 0 ||
+                dup2(fds[1], 2) < 0) {
                 _exit(127);
             }
-            dup2(null, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(FRONTEND_SERVER, FRONTEND_SERVER, "--define=platform=sim", "-o", "out", "mmwave.txt",
-                  static_cast<char*>(nullptr));
+            execl(FRONTEND_SERVER, FRONTEND_SERVER, "--define=platform=sim", faultSetting.c_str(), "-o", "out",
+                  "mmwave.txt", static_cast<char*>(nullptr));
             _exit(127);
         }
         setpgid(pid, pid);
+        close(fds[1]);
+        outputFd = fds[0];
+        ASSERT_EQ(fcntl(outputFd, F_SETFL, O_NONBLOCK), 0);
     }
 
-    std::string output() const { return readWholeFile(dir.file("stdout.txt")); }
+    // Everything the child has written so far. Read at every poll, so that a
+    // full pipe never holds the child up.
+    const std::string& output()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(outputFd, buffer, sizeof buffer)) > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
 
-    // Waits until the output holds the text `times` times.
-    bool waitForOutput(const std::string& text, std::size_t times = 1) const
+    // Waits until the output holds the text `times` times; false when the
+    // deadline passes or the child stops or ends without it.
+    bool waitForOutput(const std::string& text, std::size_t times = 1)
     {
         for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
             if (count(output(), text) >= times) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (pollState()) {
+                return count(output(), text) >= times;
+            }
+            std::this_thread::sleep_for(kPoll);
         }
         return false;
     }
 
     void signalGroup(int signal) const { ASSERT_EQ(kill(-pid, signal), 0); }
 
-    // The next change of the child's state (stopped or ended); -1 when none comes.
+    // The next change of the child's state (stopped or ended); -1 when none
+    // comes before the deadline.
     int waitForState()
     {
         for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
-            int status = 0;
-            const pid_t got = waitpid(pid, &status, WNOHANG | WUNTRACED);
-            if (got == pid) {
-                if (!WIFSTOPPED(status)) {
-                    pid = 0;
-                }
+            output();
+            if (pollState()) {
+                const int status = *state;
+                state.reset();
                 return status;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(kPoll);
         }
         return -1;
     }
 
+    // The exit code once the child has ended; -1 when it stopped instead, was
+    // killed or still runs at the deadline.
+    int waitForExit()
+    {
+        const int status = waitForState();
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A Ctrl-Z once the frames stream, and the wait for their stop.
+    void ctrlZWhileStreaming()
+    {
+        ASSERT_TRUE(waitForOutput(kHints)) << output();
+        signalGroup(SIGTSTP);
+        ASSERT_TRUE(waitForOutput("Device map 1 : Sensor Stop")) << output();
+    }
+
     TempDir dir;
     pid_t pid = 0;
+
+private:
+    // Keeps a change of the child's state until waitForState takes it; true while one is kept.
+    bool pollState()
+    {
+        int status = 0;
+        if (!state && pid > 0 && waitpid(pid, &status, WNOHANG | WUNTRACED) == pid) {
+            state = status;
+            if (!WIFSTOPPED(status)) {
+                // Ended: the pipe holds all it wrote.
+                pid = 0;
+                fcntl(outputFd, F_SETFL, 0);
+                output();
+            }
+        }
+        return state.has_value();
+    }
+
+    int outputFd = -1;
+    std::string out;
+    std::optional<int> state;
 };
+
+class OperatorSignalsTest : public FrontendServerProcess {};
 
 TEST_F(OperatorSignalsTest, CtrlZStopsThenSuspendsContinueRestartsAndCtrlCShutsDown)
 {
+    start(kDynamicUpdates);
     ASSERT_TRUE(waitForOutput(kHints)) << output();
 
     signalGroup(SIGTSTP);
@@ -192,6 +246,7 @@ TEST_F(OperatorSignalsTest, CtrlZStopsThenSuspendsContinueRestartsAndCtrlCShutsD
 
 TEST_F(OperatorSignalsTest, ContinueWhileStreamingOnlyPrintsTheHintsAndCtrlBackslashExitsWithoutAStop)
 {
+    start(kDynamicUpdates);
     ASSERT_TRUE(waitForOutput(kHints)) << output();
     signalGroup(SIGCONT);
     ASSERT_TRUE(waitForOutput(kHints, 2)) << output();
@@ -209,6 +264,7 @@ TEST_F(OperatorSignalsTest, ContinueWhileStreamingOnlyPrintsTheHintsAndCtrlBacks
 
 TEST_F(OperatorSignalsTest, SignalsDuringStartUpNeitherStartStreamingEarlyNorGetLost)
 {
+    start(kDynamicUpdates);
     // The firmware download is one of the first steps of the start-up.
     ASSERT_TRUE(waitForOutput("Download in Progress")) << output();
     signalGroup(SIGCONT);
@@ -228,6 +284,7 @@ TEST_F(OperatorSignalsTest, SignalsDuringStartUpNeitherStartStreamingEarlyNorGet
 
 TEST_F(OperatorSignalsTest, ASecondCtrlCEndsTheProcessWhileItStops)
 {
+    start(kDynamicUpdates);
     ASSERT_TRUE(waitForOutput(kHints)) << output();
     signalGroup(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -236,5 +293,177 @@ TEST_F(OperatorSignalsTest, ASecondCtrlCEndsTheProcessWhileItStops)
     ASSERT_TRUE(WIFSIGNALED(ended)) << output();
     EXPECT_EQ(WTERMSIG(ended), SIGINT);
 }
+
+TEST_F(OperatorSignalsTest, CtrlCEndsAFixedNumberOfFramesAtOnceAndEveryLineComesAsItIsPrinted)
+{
+    // A hundred frames of 100 ms: ten seconds, after which the chips would have stopped on their own.
+    start({{"frameCount", "100"}});
+    ASSERT_TRUE(waitForOutput(kStarted)) << "the start of the frames did not come through the pipe\n" << output();
+
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    const std::string out = output();
+    // Every chip still streamed when it was stopped.
+    std::vector<std::string> shutdown = kStopOfAllChips;
+    shutdown.push_back("Device map 1 : Power Off API success");
+    shutdown.push_back(kSuccess);
+    EXPECT_NE(findInOrder(out, shutdown, out.find(kStarted)), std::string::npos) << out;
+    EXPECT_EQ(count(out, "Frame is already stopped"), 0u) << out;
+}
+
+TEST_F(OperatorSignalsTest, AContinueWithinTheSecondBeforeTheSuspensionKeepsTheProgramStreaming)
+{
+    start({});
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileStreaming());
+
+    signalGroup(SIGCONT);
+    ASSERT_TRUE(waitForOutput(kStarted, 2)) << "the program did not stream again\n" << output();
+    ASSERT_TRUE(waitForOutput(kHints, 2)) << output();
+
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    EXPECT_EQ(count(output(), kSuccess), 1u) << output();
+}
+
+TEST_F(OperatorSignalsTest, ACtrlCWithinTheSecondBeforeTheSuspensionShutsDownInstead)
+{
+    start({});
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileStreaming());
+
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << "the program did not end\n" << output();
+    const std::string out = output();
+    EXPECT_EQ(count(out, "\nStopping streaming\n"), 1u) << out;
+    EXPECT_NE(findInOrder(out, {kStopOfAllChips.back(), "Device map 1 : Power Off API success", kSuccess}),
+              std::string::npos)
+        << out;
+}
+
+struct ConfigurationStepCase {
+    const char* what;
+    const char* line;
+};
+
+class CtrlZDuringConfigurationTest : public FrontendServerProcess,
+                                     public testing::WithParamInterface<ConfigurationStepCase> {};
+
+// The frames start within the second between the Ctrl-Z and the suspension.
+TEST_P(CtrlZDuringConfigurationTest, SuspendsOnlyOnceTheFramesHaveStopped)
+{
+    start({});
+    ASSERT_TRUE(waitForOutput(GetParam().line)) << output();
+    signalGroup(SIGTSTP);
+    const int stopped = waitForState();
+    ASSERT_TRUE(WIFSTOPPED(stopped)) << output();
+    const std::string atSuspension = output();
+    const std::size_t lastStart = atSuspension.rfind("\nStarting streaming\n");
+    if (lastStart != std::string::npos) {
+        EXPECT_NE(findInOrder(atSuspension, kStopOfAllChips, lastStart), std::string::npos)
+            << "suspended with the chips streaming\n"
+            << atSuspension;
+    }
+
+    signalGroup(SIGCONT);
+    ASSERT_TRUE(waitForOutput(kStarted, count(atSuspension, kStarted) + 1)) << output();
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    EXPECT_NE(findInOrder(output(), {kStarted, kStopOfAllChips.back(), kSuccess}, atSuspension.size()),
+              std::string::npos)
+        << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CtrlZDuringConfigurationTest,
+                         testing::Values(ConfigurationStepCase{"the static configuration",
+                                                               "Device map 15 : Basic/Static configuration success"},
+                                         ConfigurationStepCase{"the last frame configuration",
+                                                               "Device map 14 : Frame Configuration success"}),
+                         caseName<ConfigurationStepCase>);
+
+TEST_F(OperatorSignalsTest, AContinueAfterAStopThatFailedOnOneChipStartsTheChipsAgainAndTheRunEndsFailed)
+{
+    start({}, "3:no-frame-end");
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileStreaming());
+    EXPECT_NE(
+        findInOrder(output(), {"\nStopping streaming\n", "Device map 8 : Sensor Stop failed with error code -8 \n\n",
+                               "Device map 4 : Sensor Stop successful", "Device map 2 : Sensor Stop successful",
+                               "Device map 1 : Sensor Stop successful"}),
+        std::string::npos)
+        << output();
+
+    const std::size_t continued = output().size();
+    signalGroup(SIGCONT);
+    ASSERT_TRUE(waitForOutput(kStarted, 2)) << "the continue started no chip\n" << output();
+    ASSERT_TRUE(waitForOutput(kHints, 2)) << output();
+    EXPECT_NE(findInOrder(output(),
+                          {"\nStarting streaming\n", "Device map 8 : Frame Start Async event",
+                           "Device map 4 : Frame Start Async event", "Device map 2 : Frame Start Async event",
+                           "Device map 1 : Frame Start Async event", kStarted, kHints},
+                          continued),
+              std::string::npos)
+        << output().substr(continued);
+
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 69) << output();
+    const std::string out = output();
+    EXPECT_NE(findInOrder(out, {"Device map 8 : Sensor Stop failed with error code -8 \n\n", kFailed}, continued),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(count(out, kSuccess), 0u) << out;
+}
+
+struct EndingCase {
+    const char* what;
+    const char* faults;
+    const char* frameCount;
+    int exitCode;
+    std::vector<std::string> lines;
+    const char* absent;
+};
+
+class RunEndingTest : public FrontendServerProcess, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(RunEndingTest, TheClosingLineAndTheExitCodeSayHowTheRunEnded)
+{
+    const EndingCase& c = GetParam();
+    // Frames of 20 ms: five of them end a clean run in a tenth of a second.
+    start({{"frameCount", c.frameCount}, {"periodicity", "4000000"}}, c.faults);
+    ASSERT_EQ(waitForExit(), c.exitCode) << output();
+    const std::string out = output();
+    EXPECT_NE(findInOrder(out, c.lines), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.absent), std::string::npos) << c.absent << "\n" << out;
+    // The polling thread is stopped once, by the power-off or by what ends the run early.
+    EXPECT_EQ(count(out, "***** rlsStopIrqPollingThread"), 1u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunEndingTest,
+    testing::Values(
+        EndingCase{"a clean run", "", "5", 0, {kStarted, "Device map 1 : Power Off API success", kSuccess}, kFailed},
+        EndingCase{"frames that do not start on a slave",
+                   "2:no-frame-start",
+                   "0",
+                   69,
+                   {"Device map 4 : Sensor Start failed with error code -8 \n\n",
+                    "Device map 1 : Power Off API success", kFailed},
+                   "ctrl+c"},
+        EndingCase{"a master that never boots",
+                   "0:no-boot",
+                   "5",
+                   69,
+                   {"ERROR: Could not power up master\n", "ERROR: Starting devices failed\n", kFailed},
+                   kSuccess},
+        EndingCase{"a slave that never boots",
+                   "2:no-boot",
+                   "5",
+                   69,
+                   {"ERROR: Could not power up Device 1\nERROR: Starting devices failed\n", kFailed},
+                   kSuccess},
+        EndingCase{"a slave's boot event without its payload",
+                   "2:short-payload",
+                   "5",
+                   0,
+                   {"Device map 4 : MSS Power Up Async event\n\nNULL payload!\nDevice map", kSuccess},
+                   kFailed}),
+    caseName<EndingCase>);
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(PowerUpOverABadLink, LostAndCorruptedRepliesAreRetriedAndAnErrorReplyReac
     EXPECT_EQ(nextCommand, kMmwlOk);
     EXPECT_EQ(cascade.chip(0).downloadedBytes(), kFirmwareImageBytes + 8);
     // Chip 2's boot event came without its payload.
-    EXPECT_NE(out.find("Device map 4 : MSS Power Up Async event\n\nNULL payload!\n\n"), std::string::npos);
+    EXPECT_NE(out.find("Device map 4 : MSS Power Up Async event\n\nNULL payload!\n"), std::string::npos);
 }
 
 }  // namespace

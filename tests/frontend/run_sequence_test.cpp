@@ -9,12 +9,16 @@
 #include "run_radar_streaming.h"
 #include "sim_cascade_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+const char* const kSuccess = "=========== Radar streaming execution Successful =========== \n\n";
+const char* const kFailed = "=========== Radar streaming execution Failed =========== \n\n";
 
 struct SequenceRun {
     int result;
@@ -132,7 +136,9 @@ TEST_F(RunSequenceTest, WithoutTheMasterNothingRunsAfterTheFirstLedMessage)
     EXPECT_EQ(r.result, -1);
     const std::string tail =
         "LED controller: sent message successfully\nERROR: Master should be enabled! \n"
-        "ERROR: Configuration failed.\n";
+        "ERROR: Configuration failed.\n"
+        "=========== Radar streaming execution Failed =========== \n\n"
+        "=========== Radar streaming: Exit =========== \n\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(occurrences(r.out, "LED controller"), 1);
@@ -140,14 +146,23 @@ TEST_F(RunSequenceTest, WithoutTheMasterNothingRunsAfterTheFirstLedMessage)
 
 TEST_F(RunSequenceTest, EndlessFramesRunUntilTheStopRequestAndAreThenStopped)
 {
-    std::thread requester([] {
-        while (!cascadeStreamingActive()) {
+    std::atomic<bool> ended{false};
+    std::thread requester([&ended] {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (!cascadeStreamingActive() && !ended && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cascadeRequestStop();
+        if (cascadeStreamingActive()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            ADD_FAILURE() << (ended ? "the run ended without streaming" : "the chips did not stream within 60 s");
+        }
+        if (!ended) {
+            cascadeRequestStop();
+        }
     });
     const SequenceRun r = run({});
+    ended = true;
     requester.join();
     EXPECT_EQ(r.result, 0);
     expectInOrder(r.out, {"\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n",
@@ -232,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"Device map 2 : mmWave Device Power on success",
                                "TIMEOUT (count 5001) waiting for Power ON Complete\n",
                                "Device map 4 : mmWave Device Power on failed with error -8 \n\n",
-                               "ERROR: Could not power up Device 1\n\n", "ERROR: Starting devices failed\n"},
+                               "ERROR: Could not power up Device 1\nERROR: Starting devices failed\n"},
                               "Device map 8 : mmWave Device Power on"},
                     FaultCase{"RF initialisation never ends",
                               "3:no-rf-init",
@@ -240,14 +255,46 @@ INSTANTIATE_TEST_SUITE_P(
                               {"Device map 15 : RF Initialization/Calibration failed with error code -8 \n\n",
                                "ERROR: DeviceInit2 Failed\n", "ERROR: Starting devices failed\n"},
                               "Data Path"},
+                    FaultCase{
+                        "a slave's RF never starts",
+                        "1:no-rf-start",
+                        -1,
+                        {"Device map 14 : Radar/RF subsystem Power up failed with error -8 \n\n",
+                         "ERROR: DeviceInit1 Failed for Slave devices\n", "ERROR: Starting devices failed\n", kFailed},
+                        "Basic/Static configuration"},
+                    FaultCase{"the master refuses its firmware",
+                              "0:error-reply",
+                              -1,
+                              {"Device map 1 : Firmware update failed with error 30 \n\n",
+                               "ERROR: Could not Initialize Master\n", "ERROR: Starting devices failed\n", kFailed},
+                              "Device map 2 : mmWave Device Power on"},
+                    FaultCase{"the master's RF processor faults",
+                              "0:bss-fault",
+                              -1,
+                              {"Device map 1 : BSS CPU Fault Async event\n\n",
+                               "Device map 1 : Radar/RF subsystem Power up failed with error -8 \n\n",
+                               "ERROR: Could not Initialize Master\n", kFailed},
+                              "Device map 2 : mmWave Device Power on"},
+                    FaultCase{"a slave's boot event comes without its payload",
+                              "2:short-payload",
+                              0,
+                              {"Device map 4 : MSS Power Up Async event\n\nNULL payload!\nDevice map",
+                               "\nStarting streaming - DONE\n", kSuccess},
+                              "ERROR"},
+                    FaultCase{"a slave's frames end without a word",
+                              "3:no-frame-end",
+                              0,
+                              {"Device map 4 : Frame End Async event",
+                               "Device map 8 : Frame is already stopped when sensorStop CMD was issued\n\n", kSuccess},
+                              "Device map 8 : Frame End Async event"},
                     FaultCase{"the master's frames never start",
                               "0:no-frame-start",
-                              0,
+                              -1,
                               {"Device map 8 : Frame Start Async event", "Device map 2 : Frame Start Async event",
                                "Device map 1 : Sensor Start failed with error code -8 \n\n",
                                "Device map 8 : Sensor Stop successful", "Device map 4 : Sensor Stop successful",
-                               "Device map 2 : Sensor Stop successful", "Saving JSON report file",
-                               "Device map 1 : Power Off API success", "Radar streaming execution Successful"},
+                               "Device map 2 : Sensor Stop successful", "Device map 1 : Sensor Stop successful",
+                               "Saving JSON report file", "Device map 1 : Power Off API success", kFailed},
                               "Starting streaming - DONE"}),
     caseName<FaultCase>);
 

@@ -12,8 +12,8 @@
 #include "port/linux_board.h"
 #include "port/port_board.h"
 #include "port/rls_port.h"
+#include "sample_config.h"
 #include "simulated_cascade.h"
-#include "temp_dir.h"
 
 #include <mmwavelink/mmwl_api.h>
 
@@ -23,8 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
 
 inline kelvaro::sim::CascadeFaults faultsFrom(const std::string& text)
 {
@@ -76,22 +74,9 @@ protected:
         std::filesystem::current_path(workingDirectory);
     }
 
-    // The sample configuration with the given keys' first lines replaced;
-    // keys it does not have are added at the end.
     std::string writeConfig(const Settings& settings, const std::string& name = "mmwave.txt")
     {
-        std::string text = readWholeFile(SAMPLE_CASCADE_CONFIG);
-        for (const auto& [key, value] : settings) {
-            const std::string prefix = key + "=";
-            const std::size_t at = text.find("\n" + prefix);
-            if (at == std::string::npos) {
-                text += prefix + value + "\n";
-                continue;
-            }
-            const std::size_t end = text.find('\n', at + 1);
-            text.replace(at + 1, end - at - 1, prefix + value);
-        }
-        return dir.write(name, text);
+        return dir.write(name, sampleConfigWith(settings));
     }
 
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <chip_crc.h>
 
 #include <mmwavelink/mmwl_api.h>
+#include <mmwavelink/mmwl_message.h>
 
 #include <chrono>
 #include <cstdio>
@@ -49,9 +50,12 @@ struct HarnessCallbacks {
         for (int i = 0; i < kMaxChips; ++i) {
             if (gHarness->chips_[static_cast<std::size_t>(i)].get() == chip) {
                 gHarness->wordsWritten_[i] += length / 2;
+                std::lock_guard<std::mutex> lock(gHarness->writeMutex_);
                 if (command) {
-                    std::lock_guard<std::mutex> lock(gHarness->receivedMutex_);
                     gHarness->received_[i].push_back(header);
+                }
+                if (length > mmwl::kFlagsOffset) {
+                    gHarness->commandFlags_[i].push_back(data[mmwl::kFlagsOffset]);
                 }
             }
         }
@@ -218,8 +222,14 @@ void ChipLinkHarness::bootChips()
 
 std::vector<mmwl::MessageHeader> ChipLinkHarness::takeCommandsReceived(int index)
 {
-    std::lock_guard<std::mutex> lock(receivedMutex_);
+    std::lock_guard<std::mutex> lock(writeMutex_);
     return std::exchange(received_[index], {});
+}
+
+std::vector<std::uint8_t> ChipLinkHarness::commandFlags(int index) const
+{
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    return commandFlags_[index];
 }
 
 std::vector<DeliveredEvent> ChipLinkHarness::events() const

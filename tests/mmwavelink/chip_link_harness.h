@@ -45,6 +45,8 @@ public:
     int wordsWritten(int index) const { return wordsWritten_[index]; }
     // Headers of the commands the chip has received since the last call, oldest first.
     std::vector<mmwl::MessageHeader> takeCommandsReceived(int index);
+    // The flags byte (sequence number and retry bits) of every message the library has written to the chip.
+    std::vector<std::uint8_t> commandFlags(int index) const;
 
     std::vector<DeliveredEvent> events() const;
     // Waits up to the time-out for an event of the chip; true when it came.
@@ -62,8 +64,10 @@ private:
 
     std::vector<std::unique_ptr<kelvaro::sim::SimChip>> chips_;
     std::atomic<int> wordsWritten_[kMaxChips]{};
-    std::mutex receivedMutex_;
+    // Guards what the chips have been sent, written from the library's threads.
+    mutable std::mutex writeMutex_;
     std::vector<mmwl::MessageHeader> received_[kMaxChips];
+    std::vector<std::uint8_t> commandFlags_[kMaxChips];
     std::atomic<bool> enabled_[kMaxChips]{};
     std::atomic<bool> masked_[kMaxChips]{};
     std::mutex handlerMutex_[kMaxChips];

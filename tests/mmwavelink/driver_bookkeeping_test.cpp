@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,33 +79,51 @@ TEST(DriverBookkeeping, WithoutAnAcknowledgementTimeOutTheWriterReturnsAtOnceAnd
     EXPECT_EQ(link.events().size(), eventsBefore);
 }
 
+// One send of the command: its sequence number counted from the first send's, and whether it carries
+// the retry bits.
+struct Send {
+    int sequenceStep;
+    bool retry;
+};
+
 struct RetryCase {
     const char* name;
     int lostReplies;
     int corruptedReplies;
+    int wrongIdReplies;
     std::int32_t expected;
-    int attempts;
+    std::vector<Send> sends;
 };
 
 class DriverRetries : public testing::TestWithParam<RetryCase> {};
 
-TEST_P(DriverRetries, LostAndCorruptedRepliesAreRetriedUpToTheRetryCount)
+TEST_P(DriverRetries, RetriesKeepTheSequenceNumberAndARepliesOutOfSequenceGetAFreshOne)
 {
     const RetryCase& c = GetParam();
     CascadeFaults faults{};
     faults[0].loseReply = c.lostReplies;
     faults[0].badCrc = c.corruptedReplies;
+    faults[0].wrongReplyId = c.wrongIdReplies;
     ChipLinkHarness link(faults);
     constexpr std::uint32_t kAckTimeoutMs = 40;
     powerOnMaster(link, kAckTimeoutMs);
     mmwlSetRetryCount(3);
+    const std::uint16_t sequence = settledSnapshot().sequenceNumber;
+    const std::size_t sentBefore = link.commandFlags(0).size();
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sendChannelConfig(), c.expected);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
+    const std::vector<std::uint8_t> flags = link.commandFlags(0);
+    ASSERT_EQ(flags.size() - sentBefore, c.sends.size());
+    for (std::size_t k = 0; k < c.sends.size(); ++k) {
+        const std::uint8_t sent = flags[sentBefore + k];
+        EXPECT_EQ(sent >> mmwl::kSequenceShift, (sequence + c.sends[k].sequenceStep) & 0x0F) << "send " << k;
+        EXPECT_EQ((sent & mmwl::kRetryBits) != 0, c.sends[k].retry) << "send " << k;
+    }
     // Each lost reply costs one acknowledgement time-out.
-    const int timeOuts = std::min(c.lostReplies, c.attempts);
+    const int timeOuts = std::min(c.lostReplies, static_cast<int>(c.sends.size()));
     EXPECT_GE(elapsed, std::chrono::milliseconds(kAckTimeoutMs * timeOuts));
     EXPECT_EQ(settledSnapshot().responseAwaited, 0);
     if (c.expected == kMmwlOk) {
@@ -112,14 +132,26 @@ TEST_P(DriverRetries, LostAndCorruptedRepliesAreRetriedUpToTheRetryCount)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriverRetries,
-                         testing::Values(RetryCase{"OneLostReply", 1, 0, kMmwlOk, 2},
-                                         RetryCase{"ThreeLostReplies", 3, 0, kMmwlOk, 4},
-                                         RetryCase{"FourLostRepliesExhaustTheRetries", 4, 0, kMmwlErrRespTimeout, 4},
-                                         RetryCase{"OneCorruptedReply", 0, 1, kMmwlOk, 2},
-                                         RetryCase{"FourCorruptedRepliesExhaustTheRetries", 0, 4, kMmwlErrCrc, 4},
-                                         RetryCase{"LostThenCorrupted", 1, 1, kMmwlOk, 3}),
-                         [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+const Send kFirst{0, false};
+const Send kRetry{0, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverRetries,
+    testing::Values(
+        RetryCase{"OneLostReply", 1, 0, 0, kMmwlOk, {kFirst, kRetry}},
+        RetryCase{"ThreeLostReplies", 3, 0, 0, kMmwlOk, {kFirst, kRetry, kRetry, kRetry}},
+        RetryCase{"FourLostRepliesExhaustTheRetries", 4, 0, 0, kMmwlErrRespTimeout, {kFirst, kRetry, kRetry, kRetry}},
+        RetryCase{"OneCorruptedReply", 0, 1, 0, kMmwlOk, {kFirst, kRetry}},
+        RetryCase{"FourCorruptedRepliesExhaustTheRetries", 0, 4, 0, kMmwlErrCrc, {kFirst, kRetry, kRetry, kRetry}},
+        RetryCase{"LostThenCorrupted", 1, 1, 0, kMmwlOk, {kFirst, kRetry, kRetry}},
+        RetryCase{"OneReplyToAnotherCommand", 0, 0, 1, kMmwlOk, {kFirst, {1, false}}},
+        RetryCase{"FourRepliesToOtherCommandsExhaustTheRetries",
+                  0,
+                  0,
+                  4,
+                  kMmwlErrSequence,
+                  {kFirst, {1, false}, {2, false}, {3, false}}}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
 TEST(DriverBookkeeping, TheInterruptCountWrapsAfter256AndOnlyItsDifferenceToTheHandledCountMatters)
 {
