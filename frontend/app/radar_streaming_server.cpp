@@ -1,6 +1,6 @@
 #include "radar_streaming_server.h"
 
-#include "firmware_image.h"
+#include "chip_client/firmware_image.h"
 #include "frontend_paths.h"
 #include "operator_signals.h"
 #include "simulated_platform.h"

@@ -1,14 +1,14 @@
 #include "cascade_state.h"
 
-#include <data_path_steps.h>
-#include <profile_chirp_frame_steps.h>
-#include <rf_init_calibration_steps.h>
-#include <rf_power_and_static_steps.h>
-#include <waveform_state.h>
 #include "config/global_settings.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
 #include "port/rls_port.h"
+#include "steps/data_path_steps.h"
+#include "steps/profile_chirp_frame_steps.h"
+#include "steps/rf_init_calibration_steps.h"
+#include "steps/rf_power_and_static_steps.h"
+#include "steps/waveform_state.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 #include "cascade_state.h"
 
-#include <dynamic_update_steps.h>
-#include <sensor_start_step.h>
-#include <sensor_stop_step.h>
-#include <waveform_state.h>
+#include "steps/dynamic_update_steps.h"
+#include "steps/sensor_start_step.h"
+#include "steps/sensor_stop_step.h"
+#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

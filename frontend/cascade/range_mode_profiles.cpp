@@ -2,11 +2,11 @@
 
 #include "cascade_state.h"
 
-#include <mmwl_function_table.h>
-#include <profile_chirp_frame_steps.h>
-#include <waveform_state.h>
+#include "chip_client/mmwl_function_table.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
+#include "steps/profile_chirp_frame_steps.h"
+#include "steps/waveform_state.h"
 
 #include <chrono>
 #include <cstdio>

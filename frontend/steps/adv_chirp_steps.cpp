@@ -1,8 +1,8 @@
-#include "adv_chirp_steps.h"
+#include "steps/adv_chirp_steps.h"
 
+#include "chip_client/mmwl_device_map.h"
+#include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
-#include "mmwl_device_map.h"
-#include "mmwl_function_table.h"
 
 #include "config/mmwave_config_parser.h"
 

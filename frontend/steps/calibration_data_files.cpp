@@ -1,6 +1,6 @@
-#include "calibration_data_files.h"
+#include "steps/calibration_data_files.h"
 
-#include "mmwl_device_map.h"
+#include "chip_client/mmwl_device_map.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "data_path_steps.h"
+#include "steps/data_path_steps.h"
 
-#include "adv_chirp_steps.h"
-#include "mmwl_function_table.h"
-#include "profile_chirp_frame_steps.h"
+#include "chip_client/mmwl_function_table.h"
 #include "reported_step.h"
+#include "steps/adv_chirp_steps.h"
+#include "steps/profile_chirp_frame_steps.h"
 
 #include "config/global_settings.h"
 #include "config/mmwave_config_parser.h"

@@ -1,7 +1,7 @@
-#include "dynamic_update_steps.h"
+#include "steps/dynamic_update_steps.h"
 
-#include "mmwl_function_table.h"
-#include "waveform_state.h"
+#include "chip_client/mmwl_function_table.h"
+#include "steps/waveform_state.h"
 
 #include "config/global_settings.h"
 

@@ -1,8 +1,8 @@
-#include "profile_chirp_frame_steps.h"
+#include "steps/profile_chirp_frame_steps.h"
 
+#include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
-#include "mmwl_function_table.h"
-#include "waveform_state.h"
+#include "steps/waveform_state.h"
 
 #include "config/global_settings.h"
 #include "config/mmwave_config_parser.h"

@@ -2,7 +2,7 @@
 
 // A configuration sub-step whose outcome is printed with the map it ran on.
 
-#include "mmwl_function_table.h"
+#include "chip_client/mmwl_function_table.h"
 
 #include <cstdint>
 #include <cstdio>

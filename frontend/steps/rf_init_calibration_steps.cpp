@@ -1,11 +1,11 @@
-#include "rf_init_calibration_steps.h"
+#include "steps/rf_init_calibration_steps.h"
 
-#include "calibration_data_files.h"
-#include "chip_status.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
-#include "mmwl_function_table.h"
 #include "reported_step.h"
-#include "rf_power_and_static_steps.h"
+#include "steps/calibration_data_files.h"
+#include "steps/rf_power_and_static_steps.h"
 
 #include "config/global_settings.h"
 

@@ -1,11 +1,11 @@
-#include "rf_power_and_static_steps.h"
+#include "steps/rf_power_and_static_steps.h"
 
-#include "chip_status.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/firmware_image.h"
+#include "chip_client/mmwl_file_download.h"
+#include "chip_client/mmwl_function_table.h"
+#include "chip_client/mmwl_power_up.h"
 #include "device_maps.h"
-#include "firmware_image.h"
-#include "mmwl_file_download.h"
-#include "mmwl_function_table.h"
-#include "mmwl_power_up.h"
 #include "reported_step.h"
 
 #include "config/global_settings.h"

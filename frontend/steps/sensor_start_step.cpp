@@ -1,7 +1,7 @@
-#include "sensor_start_step.h"
+#include "steps/sensor_start_step.h"
 
-#include "chip_status.h"
-#include "mmwl_function_table.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_function_table.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

@@ -1,8 +1,8 @@
-#include "sensor_stop_step.h"
+#include "steps/sensor_stop_step.h"
 
-#include "chip_status.h"
-#include "mmwl_function_table.h"
-#include "waveform_state.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_function_table.h"
+#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

@@ -1,4 +1,4 @@
-#include "waveform_state.h"
+#include "steps/waveform_state.h"
 
 ProfileConfig gSingleProfile;
 ProfileConfig gProfiles[kAdvChirpProfiles];

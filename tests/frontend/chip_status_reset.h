@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chip_status.h"
+#include "chip_client/chip_status.h"
 
 // The status bits are process-wide: each test starts from none set.
 inline void clearAllChipStatus()

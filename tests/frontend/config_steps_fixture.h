@@ -2,7 +2,7 @@
 
 #include "sim_cascade_fixture.h"
 
-#include "rf_power_and_static_steps.h"
+#include "steps/rf_power_and_static_steps.h"
 
 #include <cstdint>
 #include <string>

@@ -4,11 +4,11 @@
 #include "case_name.h"
 #include "config_steps_fixture.h"
 
-#include "data_path_steps.h"
-#include "profile_chirp_frame_steps.h"
-#include "rf_init_calibration_steps.h"
-#include "sensor_stop_step.h"
-#include "waveform_state.h"
+#include "steps/data_path_steps.h"
+#include "steps/profile_chirp_frame_steps.h"
+#include "steps/rf_init_calibration_steps.h"
+#include "steps/sensor_stop_step.h"
+#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

@@ -1,11 +1,11 @@
 // Firmware download and RF power-up with versions on the simulated chips.
 
+#include "chip_client/firmware_image.h"
+#include "chip_client/mmwl_callbacks.h"
+#include "chip_client/mmwl_file_download.h"
+#include "chip_client/mmwl_power_up.h"
 #include "chip_link_harness.h"
 #include "chip_status_reset.h"
-#include "firmware_image.h"
-#include "mmwl_callbacks.h"
-#include "mmwl_file_download.h"
-#include "mmwl_power_up.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

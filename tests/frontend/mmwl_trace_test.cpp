@@ -1,7 +1,7 @@
 // trace.txt: opened in the working directory by the first line of the process.
 // Its own test program, since the file stays open for the rest of the process.
 
-#include "mmwl_trace.h"
+#include "chip_client/mmwl_trace.h"
 
 #include <temp_dir.h>
 

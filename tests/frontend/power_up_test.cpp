@@ -2,9 +2,9 @@
 // simulated board: the master first, then the slaves, firmware download, RF
 // start, versions and die IDs, trace.txt, and the fault switches on the way.
 
-#include "mmwl_file_download.h"
-#include "mmwl_function_table.h"
-#include "mmwl_power_up.h"
+#include "chip_client/mmwl_file_download.h"
+#include "chip_client/mmwl_function_table.h"
+#include "chip_client/mmwl_power_up.h"
 #include "sim_cascade_fixture.h"
 
 #include <mmwavelink/mmwl_api.h>

@@ -4,7 +4,7 @@
 #include "range_mode_profiles.h"
 #include "cascade_control.h"
 #include "config_steps_fixture.h"
-#include "waveform_state.h"
+#include "steps/waveform_state.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // where the calibration, LUT and trace files land, with the sample
 // configuration as the base of each test's configuration file.
 
+#include "chip_client/firmware_image.h"
 #include "chip_status_reset.h"
 #include "config/global_settings.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
-#include "firmware_image.h"
 #include "port/linux_board.h"
 #include "port/port_board.h"
 #include "port/rls_port.h"

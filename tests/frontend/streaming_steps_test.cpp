@@ -3,13 +3,13 @@
 
 #include "config_steps_fixture.h"
 
-#include "chip_status.h"
-#include "data_path_steps.h"
-#include "dynamic_update_steps.h"
-#include "profile_chirp_frame_steps.h"
-#include "rf_init_calibration_steps.h"
-#include "sensor_start_step.h"
-#include "sensor_stop_step.h"
+#include "chip_client/chip_status.h"
+#include "steps/data_path_steps.h"
+#include "steps/dynamic_update_steps.h"
+#include "steps/profile_chirp_frame_steps.h"
+#include "steps/rf_init_calibration_steps.h"
+#include "steps/sensor_start_step.h"
+#include "steps/sensor_stop_step.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

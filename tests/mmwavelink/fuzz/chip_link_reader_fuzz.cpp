@@ -4,7 +4,7 @@
 // no reply may still be awaited and every interrupt must have been read.
 // Input: one operation byte (interrupt, get, set), then the link's bytes it consumes.
 
-#include "mmwl_callbacks.h"
+#include "chip_client/mmwl_callbacks.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_driver.h>

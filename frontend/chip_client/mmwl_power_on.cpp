@@ -1,8 +1,8 @@
-#include "mmwl_power_up.h"
+#include "chip_client/mmwl_power_up.h"
 
-#include "chip_status.h"
-#include "mmwl_callbacks.h"
-#include "mmwl_trace.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_callbacks.h"
+#include "chip_client/mmwl_trace.h"
 
 #include "config/mmwave_config_parser.h"
 #include "port/osi_services.h"

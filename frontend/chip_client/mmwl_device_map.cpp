@@ -1,4 +1,4 @@
-#include "mmwl_device_map.h"
+#include "chip_client/mmwl_device_map.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "mmwl_function_table.h"
+#include "chip_client/mmwl_function_table.h"
 
 #include <mmwavelink/mmwl_api.h>
 

@@ -1,4 +1,4 @@
-#include "mmwl_callbacks.h"
+#include "chip_client/mmwl_callbacks.h"
 
 #include "port/rls_port.h"
 

@@ -1,4 +1,4 @@
-#include "chip_status.h"
+#include "chip_client/chip_status.h"
 
 #include <chrono>
 #include <thread>

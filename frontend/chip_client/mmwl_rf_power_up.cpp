@@ -1,7 +1,7 @@
-#include "mmwl_power_up.h"
+#include "chip_client/mmwl_power_up.h"
 
-#include "chip_status.h"
-#include "mmwl_function_table.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_function_table.h"
 
 #include <mmwavelink/mmwl_errors.h>
 #include <mmwavelink/mmwl_records.h>

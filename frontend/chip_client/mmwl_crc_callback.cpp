@@ -1,5 +1,5 @@
-#include "chip_status.h"
-#include "mmwl_callbacks.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_callbacks.h"
 
 #include "crc/crc_engine.h"
 

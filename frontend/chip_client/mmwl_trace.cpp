@@ -1,4 +1,4 @@
-#include "mmwl_trace.h"
+#include "chip_client/mmwl_trace.h"
 
 #include <cstdarg>
 #include <cstdio>

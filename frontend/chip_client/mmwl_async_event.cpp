@@ -1,6 +1,6 @@
-#include "chip_status.h"
-#include "mmwl_callbacks.h"
-#include "mmwl_device_map.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/mmwl_callbacks.h"
+#include "chip_client/mmwl_device_map.h"
 
 #include <mmwavelink/mmwl_errors.h>
 #include <mmwavelink/mmwl_message.h>

@@ -1,8 +1,8 @@
-#include "mmwl_file_download.h"
+#include "chip_client/mmwl_file_download.h"
 
-#include "chip_status.h"
-#include "firmware_image.h"
-#include "mmwl_function_table.h"
+#include "chip_client/chip_status.h"
+#include "chip_client/firmware_image.h"
+#include "chip_client/mmwl_function_table.h"
 
 #include "crc/crc_engine.h"
 
