@@ -1,4 +1,4 @@
-#include "frontend_paths.h"
+#include "app/frontend_paths.h"
 
 #include "gnss/gnss_time_sync.h"
 #include "led/led_controller.h"

@@ -1,6 +1,6 @@
 #include "operator_signals.h"
 
-#include <cascade_control.h>
+#include "cascade/cascade_control.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,14 +1,13 @@
 #include "radar_streaming_server.h"
 
-#include "chip_client/firmware_image.h"
-#include "frontend_paths.h"
+#include "app/frontend_paths.h"
 #include "operator_signals.h"
 #include "simulated_platform.h"
 
 #include "app_support/application_output.h"
 #include "app_support/configuration_file_check.h"
-
-#include <run_radar_streaming.h>
+#include "cascade/run_radar_streaming.h"
+#include "chip_client/firmware_image.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

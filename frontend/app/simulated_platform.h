@@ -4,7 +4,7 @@
 // board with its four chips, and, unless the configuration names a serial
 // device of its own, a simulated LED controller on a pseudo-terminal.
 
-#include "run_paths.h"
+#include "cascade/run_paths.h"
 
 #include <simulated_cascade.h>
 #include "sim/led/simulated_led_controller.h"

@@ -2,7 +2,7 @@
 
 // State the cascade layer's files share.
 
-#include "cascade_control.h"
+#include "cascade/cascade_control.h"
 
 constexpr int kSlaveCount = 3;
 

@@ -1,4 +1,4 @@
-#include "range_mode_profiles.h"
+#include "cascade/range_mode_profiles.h"
 
 #include "cascade_state.h"
 

@@ -1,6 +1,6 @@
-#include "run_radar_streaming.h"
+#include "cascade/run_radar_streaming.h"
 
-#include "cascade_control.h"
+#include "cascade/cascade_control.h"
 
 #include "led/led_controller.h"
 #include "port/rls_port.h"

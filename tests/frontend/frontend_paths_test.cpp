@@ -1,4 +1,4 @@
-#include "frontend_paths.h"
+#include "app/frontend_paths.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Util/MapConfiguration.h>

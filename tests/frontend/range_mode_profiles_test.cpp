@@ -1,8 +1,8 @@
 // The range-mode profiles: loaded from their five configuration files and
 // switched to on running chips.
 
-#include "range_mode_profiles.h"
-#include "cascade_control.h"
+#include "cascade/range_mode_profiles.h"
+#include "cascade/cascade_control.h"
 #include "config_steps_fixture.h"
 #include "steps/waveform_state.h"
 

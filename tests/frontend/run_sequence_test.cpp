@@ -2,11 +2,11 @@
 // a pseudo-terminal: the order of the chips, the maps, the wait and its stop
 // request, and the failures the simulated chips can be told to show.
 
-#include "cascade_control.h"
+#include "cascade/cascade_control.h"
+#include "cascade/run_radar_streaming.h"
 #include "case_name.h"
 #include "port/port_board.h"
 #include "pty_peer.h"
-#include "run_radar_streaming.h"
 #include "sim_cascade_fixture.h"
 
 #include <atomic>

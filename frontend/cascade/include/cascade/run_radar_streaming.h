@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run_paths.h"
+#include "cascade/run_paths.h"
 
 #include <string>
 

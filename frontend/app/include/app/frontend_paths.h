@@ -3,7 +3,7 @@
 // Device and system-file paths the front end touches, each overridable by a
 // configuration key so that tests and the simulator can point elsewhere.
 
-#include "run_paths.h"
+#include "cascade/run_paths.h"
 
 #include <string>
 
