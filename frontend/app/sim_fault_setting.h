@@ -2,7 +2,7 @@
 
 // The sim_faults setting of the simulated platform: faults to switch on in the simulated chips.
 
-#include "sim_faults.h"
+#include "sim/chips/sim_faults.h"
 
 namespace Poco::Util {
 class AbstractConfiguration;

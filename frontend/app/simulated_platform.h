@@ -6,7 +6,7 @@
 
 #include "cascade/run_paths.h"
 
-#include <simulated_cascade.h>
+#include "sim/cascade/simulated_cascade.h"
 #include "sim/led/simulated_led_controller.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "simulated_cascade.h"
+#include "sim/cascade/simulated_cascade.h"
 
 namespace kelvaro::sim {
 

@@ -1,4 +1,4 @@
-#include "chip_crc.h"
+#include "sim/chips/chip_crc.h"
 
 namespace kelvaro::sim {
 

@@ -1,7 +1,7 @@
-#include "sim_chip.h"
+#include "sim/chips/sim_chip.h"
 
-#include "chip_crc.h"
 #include "dyn_chirp_rows.h"
+#include "sim/chips/chip_crc.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

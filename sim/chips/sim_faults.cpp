@@ -1,4 +1,4 @@
-#include "sim_faults.h"
+#include "sim/chips/sim_faults.h"
 
 #include <sstream>
 

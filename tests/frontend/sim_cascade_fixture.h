@@ -13,7 +13,7 @@
 #include "port/port_board.h"
 #include "port/rls_port.h"
 #include "sample_config.h"
-#include "simulated_cascade.h"
+#include "sim/cascade/simulated_cascade.h"
 
 #include <mmwavelink/mmwl_api.h>
 

@@ -1,6 +1,6 @@
 #include "chip_link_harness.h"
 
-#include <chip_crc.h>
+#include "sim/chips/chip_crc.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_message.h>

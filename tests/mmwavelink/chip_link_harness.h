@@ -6,7 +6,7 @@
 // lock and sync objects, and a record of every command sent and every event
 // delivered.
 
-#include <sim_chip.h>
+#include "sim/chips/sim_chip.h"
 
 #include <mmwavelink/mmwl_client.h>
 #include <mmwavelink/mmwl_message.h>

@@ -4,8 +4,8 @@
 #include "port_callbacks.h"
 #include "port_fixture.h"
 
-#include <chip_crc.h>
-#include <sim_chip.h>
+#include "sim/chips/chip_crc.h"
+#include "sim/chips/sim_chip.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

@@ -5,9 +5,8 @@
 // keeps what was set for the getters, and raises the events the bring-up and
 // the frames wait for. Its faults come from sim_faults.
 
-#include "sim_faults.h"
-
-#include <sim/chip_endpoint.h>
+#include "sim/chip_endpoint.h"
+#include "sim/chips/sim_faults.h"
 
 #include <mmwavelink/mmwl_commands.h>
 #include <mmwavelink/mmwl_message.h>

@@ -3,8 +3,8 @@
 // The whole simulated front end: four chips with their faults on the simulated board.
 
 #include "sim/board/simulated_board.h"
-#include "sim_chip.h"
-#include "sim_faults.h"
+#include "sim/chips/sim_chip.h"
+#include "sim/chips/sim_faults.h"
 
 #include <array>
 #include <memory>
