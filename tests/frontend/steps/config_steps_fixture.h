@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim_cascade_fixture.h"
+#include "frontend/sim_cascade_fixture.h"
 
 #include "steps/rf_power_and_static_steps.h"
 

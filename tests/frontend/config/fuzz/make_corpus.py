@@ -9,7 +9,7 @@ from pathlib import Path
 
 out = Path(sys.argv[1])
 out.mkdir(parents=True, exist_ok=True)
-shutil.copy(Path(__file__).resolve().parents[3] / "config" / "mmwave_cascade_default.txt", out / "sample_cascade")
+shutil.copy(Path(__file__).resolve().parents[4] / "config" / "mmwave_cascade_default.txt", out / "sample_cascade")
 seeds = {
     "long_comment_with_key": "frameCount=2\n#" + "-" * 254 + "frameCount=9\n",
     "long_key_and_value": "frameCount" + "k" * 150 + "=5\nframeCount=" + "9" * 150 + "\n",

@@ -1,6 +1,6 @@
 #include "sim/board/simulated_board.h"
 #include "board/board_wiring.h"
-#include "fake_chip.h"
+#include "sim/fake_chip.h"
 
 #include <gtest/gtest.h>
 

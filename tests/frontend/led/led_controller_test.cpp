@@ -1,6 +1,6 @@
 #include "led/led_controller.h"
 #include "case_name.h"
-#include "pty_peer.h"
+#include "frontend/pty_peer.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "chip_client/mmwl_file_download.h"
 #include "chip_client/mmwl_function_table.h"
 #include "chip_client/mmwl_power_up.h"
-#include "sim_cascade_fixture.h"
+#include "frontend/sim_cascade_fixture.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

@@ -1,7 +1,7 @@
 // The simulated chips through the chip library: what they answer, the events
 // they raise and the faults they can be told to show.
 
-#include "chip_link_harness.h"
+#include "platform/mmwavelink/chip_link_harness.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

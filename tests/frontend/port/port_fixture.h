@@ -1,10 +1,10 @@
 #pragma once
 
-#include "fake_chip.h"
 #include "port/linux_board.h"
 #include "port/port_board.h"
 #include "port/rls_port.h"
 #include "sim/board/simulated_board.h"
+#include "sim/fake_chip.h"
 
 #include <gtest/gtest.h>
 

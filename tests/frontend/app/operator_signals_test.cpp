@@ -4,7 +4,7 @@
 // supervisor reads it; and how a run ends, in its closing line and exit code.
 
 #include "case_name.h"
-#include "sample_config.h"
+#include "frontend/sample_config.h"
 
 #include <gtest/gtest.h>
 

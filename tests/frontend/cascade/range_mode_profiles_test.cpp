@@ -3,7 +3,7 @@
 
 #include "cascade/range_mode_profiles.h"
 #include "cascade/cascade_control.h"
-#include "config_steps_fixture.h"
+#include "frontend/steps/config_steps_fixture.h"
 #include "steps/waveform_state.h"
 
 namespace {

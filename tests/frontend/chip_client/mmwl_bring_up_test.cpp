@@ -4,8 +4,8 @@
 #include "chip_client/mmwl_callbacks.h"
 #include "chip_client/mmwl_file_download.h"
 #include "chip_client/mmwl_power_up.h"
-#include "chip_link_harness.h"
-#include "chip_status_reset.h"
+#include "frontend/chip_status_reset.h"
+#include "platform/mmwavelink/chip_link_harness.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

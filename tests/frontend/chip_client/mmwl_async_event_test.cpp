@@ -1,7 +1,7 @@
 // The asynchronous-event callback: status bits and console lines per event.
 
 #include "chip_client/mmwl_callbacks.h"
-#include "chip_status_reset.h"
+#include "frontend/chip_status_reset.h"
 
 #include <mmwavelink/mmwl_message.h>
 
