@@ -10,16 +10,16 @@
 //
 //   build-release/bench/dsp_server/dsp_chain_bench [rounds]
 
-#include "ego_motion.h"
-#include "frame_synthesizer.h"
 #include "gpu/chain_launches.h"
 #include "gpu/radar_processor.h"
 #include "gpu/raw_frame_stream.h"
 #include "gpu/store_callback_pointers.h"
 #include "kernels/chain_geometry.h"
 #include "kernels/device_accessors.h"
-#include "radar_layout.h"
-#include "recording_files.h"
+#include "recording_generator/ego_motion.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/recording_files.h"
 
 #include <fftw3.h>
 

@@ -5,7 +5,7 @@
 //   build-release/bench/dsp_server/dsp_velocity_correction_bench
 
 #include "gpu/radar_processor.h"
-#include "recording_files.h"
+#include "recording_generator/recording_files.h"
 
 #include <benchmark/benchmark.h>
 

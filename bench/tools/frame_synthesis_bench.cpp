@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
 
 using namespace kelvaro::recording;
 

@@ -2,7 +2,7 @@
 
 // The sample cascade configuration as the base of a test's configuration file.
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ego_motion.h"
+#include "recording_generator/ego_motion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frame_synthesizer.h"
+#include "recording_generator/frame_synthesizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "gaussian_noise.h"
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 namespace kelvaro::recording {
 namespace {

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
-#include "recording_files.h"
-#include "scene_model.h"
-#include "target_option.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/recording_files.h"
+#include "recording_generator/scene_model.h"
+#include "recording_generator/target_option.h"
 
 using namespace kelvaro::recording;
 

@@ -1,4 +1,4 @@
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 namespace kelvaro::recording {
 

@@ -1,11 +1,11 @@
-#include "recording_files.h"
+#include "recording_generator/recording_files.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 namespace kelvaro::recording {
 namespace {

@@ -1,8 +1,8 @@
-#include "scene_model.h"
+#include "recording_generator/scene_model.h"
 
 #include <cmath>
 
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 namespace kelvaro::recording {
 namespace {

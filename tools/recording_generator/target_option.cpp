@@ -1,4 +1,4 @@
-#include "target_option.h"
+#include "recording_generator/target_option.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 namespace kelvaro::recording {
 namespace {

@@ -1,5 +1,5 @@
-#include "case_name.h"
-#include "temp_dir.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // terminal sends to the group, its output read through a pipe as a process
 // supervisor reads it; and how a run ends, in its closing line and exit code.
 
-#include "case_name.h"
 #include "frontend/sample_config.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

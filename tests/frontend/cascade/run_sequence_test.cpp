@@ -4,10 +4,10 @@
 
 #include "cascade/cascade_control.h"
 #include "cascade/run_radar_streaming.h"
-#include "case_name.h"
 #include "frontend/pty_peer.h"
 #include "frontend/sim_cascade_fixture.h"
 #include "port/port_board.h"
+#include "support/case_name.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,10 @@
 // The function table, its fan-out and the CRC callback, over the simulated chips.
 
 #include "chip_client/mmwl_function_table.h"
-#include "case_name.h"
 #include "chip_client/mmwl_callbacks.h"
 #include "frontend/chip_status_reset.h"
 #include "platform/mmwavelink/chip_link_harness.h"
+#include "support/case_name.h"
 
 #include <mmwavelink/mmwl_api.h>
 #include <mmwavelink/mmwl_errors.h>

@@ -3,7 +3,7 @@
 
 #include "chip_client/mmwl_trace.h"
 
-#include <temp_dir.h>
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/mmwave_config_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "case_name.h"
 #include "config/mmwave_config_parser.h"
 #include "config_file_fixture.h"
+#include "support/case_name.h"
 
 #include <functional>
 

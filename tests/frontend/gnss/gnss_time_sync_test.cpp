@@ -1,6 +1,6 @@
 #include "gnss/gnss_time_sync.h"
-#include "case_name.h"
-#include "temp_dir.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

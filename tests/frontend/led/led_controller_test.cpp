@@ -1,7 +1,7 @@
 #include "led/led_controller.h"
-#include "case_name.h"
 #include "frontend/pty_peer.h"
-#include "temp_dir.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "report/json_report_file_generator.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "config_steps_fixture.h"
 
-#include "case_name.h"
 #include "steps/adv_chirp_steps.h"
 #include "steps/calibration_data_files.h"
 #include "steps/data_path_steps.h"
 #include "steps/rf_init_calibration_steps.h"
+#include "support/case_name.h"
 
 #include <mmwavelink/mmwl_errors.h>
 

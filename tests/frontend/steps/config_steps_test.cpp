@@ -1,8 +1,8 @@
 // The configuration steps on the simulated cascade: what they send, print and
 // leave for the run sequence.
 
-#include "case_name.h"
 #include "config_steps_fixture.h"
+#include "support/case_name.h"
 
 #include "steps/data_path_steps.h"
 #include "steps/profile_chirp_frame_steps.h"

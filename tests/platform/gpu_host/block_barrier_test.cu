@@ -3,8 +3,8 @@
 #include <numeric>
 #include <vector>
 
-#include "case_name.h"
 #include "gpu_api/gpu_api.h"
+#include "support/case_name.h"
 
 namespace {
 

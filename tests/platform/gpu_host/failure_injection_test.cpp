@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "gpu_api/gpu_api.h"
 #include "gpu_host/failure_arguments.h"
 #include "gpu_host/failure_injection.h"
+#include "support/case_name.h"
 
 namespace {
 

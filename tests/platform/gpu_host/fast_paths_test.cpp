@@ -3,14 +3,14 @@
 // the same frames: the range-Doppler cube, the power map and the published points must be the
 // same bits. Dumps give the cube and the map; the points come off the private loopback.
 
-#include "datagram_socket.h"
-#include "private_network.h"
-#include "temp_dir.h"
+#include "support/datagram_socket.h"
+#include "support/private_network.h"
+#include "support/temp_dir.h"
 
-#include "frame_synthesizer.h"
 #include "gpu/radar_processor.h"
-#include "radar_layout.h"
-#include "recording_files.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/recording_files.h"
 
 #include <gpu_host/fast_paths.h>
 #include <kelvaro_radar_api_core/point_cloud_packet.h>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "case_name.h"
 #include "gpu_api/gpu_api.h"
+#include "support/case_name.h"
 
 namespace {
 

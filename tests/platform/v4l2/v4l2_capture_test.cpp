@@ -2,7 +2,7 @@
 // that is no capture device, gives.
 
 #include "v4l2/v4l2_capture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // cells, against the reference CFAR on the same power map. The kernel is checked against that
 // reference on its own; this shows that the chain hands it the configured windows.
 
-#include "cfar_gold.h"
 #include "gpu/radar_processor.h"
 #include "kernels/chain_geometry.h"
-#include "scratch_directory.h"
+#include "src/gpu/kernels/cfar_gold.h"
+#include "support/scratch_directory.h"
 #include "test_application.h"
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
 
 #include <gtest/gtest.h>
 

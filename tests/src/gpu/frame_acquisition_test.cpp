@@ -1,6 +1,6 @@
-#include "captured_log.h"
 #include "gpu/radar_processor.h"
-#include "scratch_directory.h"
+#include "support/captured_log.h"
+#include "support/scratch_directory.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // hands to the GPU buffer, and that it always stops.
 
 #include "gpu/frame_grabber.h"
-#include "fake_capture_rig.h"
 #include "gpu_api/gpu_api.h"
+#include "support/fake_capture_rig.h"
 
 #include "gpu_host/failure_injection.h"
 

@@ -1,10 +1,10 @@
 // RadarProcessor with the frame grabber as its live source, on fake capture devices: when the
 // grabber runs, and what a frame request gives when no set is accepted.
 
-#include "captured_log.h"
-#include "fake_capture_rig.h"
 #include "gpu/radar_processor.h"
-#include "scratch_directory.h"
+#include "support/captured_log.h"
+#include "support/fake_capture_rig.h"
+#include "support/scratch_directory.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>

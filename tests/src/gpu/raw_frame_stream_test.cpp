@@ -1,6 +1,6 @@
 #include "gpu/raw_frame_stream.h"
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // normal matrices and failing cuSOLVER calls.
 
 #include "gpu/sensor_velocity_solve.h"
-#include "captured_log.h"
+#include "support/captured_log.h"
 
 #include "gpu_host/failure_injection.h"
 

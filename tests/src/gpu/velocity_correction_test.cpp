@@ -1,10 +1,10 @@
 // The velocity correction of a real processor on detections placed by hand: what it writes into the
 // frame summary, the detections and the published points, and when and how it gives up.
 
-#include "captured_log.h"
 #include "gpu/radar_processor.h"
 #include "gpu/speed_median_history.h"
-#include "scratch_directory.h"
+#include "support/captured_log.h"
+#include "support/scratch_directory.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>

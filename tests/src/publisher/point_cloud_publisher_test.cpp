@@ -1,8 +1,8 @@
 // The publisher's datagrams as a consumer on the same private network receives them.
 
 #include "publisher/point_cloud_publisher.h"
-#include "datagram_socket.h"
-#include "private_network_fixture.h"
+#include "support/datagram_socket.h"
+#include "support/private_network_fixture.h"
 
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 #include <kelvaro_radar_api_core/protocol_fields.h>

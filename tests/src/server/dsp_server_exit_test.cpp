@@ -1,6 +1,6 @@
-#include "child_process.h"
-#include "scratch_directory.h"
 #include "server/radar_server.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 #include "gpu_host/failure_injection.h"
 

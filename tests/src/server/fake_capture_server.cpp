@@ -2,8 +2,8 @@
 // per second with the frames of a raw recording, over and over.
 // Usage: fake_capture_server RECORDING.raw [dsp_server arguments...]
 
-#include "fake_capture_rig.h"
 #include "server/radar_server.h"
+#include "support/fake_capture_rig.h"
 
 #include <Poco/Exception.h>
 

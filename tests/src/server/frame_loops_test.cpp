@@ -1,6 +1,6 @@
 #include "server/frame_loops.h"
-#include "captured_log.h"
-#include "scratch_directory.h"
+#include "support/captured_log.h"
+#include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

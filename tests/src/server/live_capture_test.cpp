@@ -2,8 +2,8 @@
 // generated recording at 10 frames per second: what arrives on the network, and how SIGINT ends it.
 // Each test runs in its own private network namespace (root needed, skipped otherwise).
 
-#include "private_network_fixture.h"
 #include "replay_run.h"
+#include "support/private_network_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "replay_run.h"
 
-#include "child_process.h"
-#include "datagram_socket.h"
+#include "support/child_process.h"
+#include "support/datagram_socket.h"
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
-#include "recording_files.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/recording_files.h"
 
 #include <kelvaro_radar_api_core/protocol_fields.h>
 

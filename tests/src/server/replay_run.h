@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ego_motion.h"
-#include "scene_model.h"
+#include "recording_generator/ego_motion.h"
+#include "recording_generator/scene_model.h"
 
 struct ReceivedFrame {
     uint64_t timestamp = 0;

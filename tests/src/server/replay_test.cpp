@@ -2,8 +2,8 @@
 // the CSV files. Each test runs in its own private network namespace (root needed, skipped
 // otherwise) and scratch directory.
 
-#include "private_network_fixture.h"
 #include "replay_run.h"
+#include "support/private_network_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the detections CSV, and which of them each publication setting lets out. Each test runs in its
 // own private network namespace (root needed, skipped otherwise) and scratch directory.
 
-#include "child_process.h"
-#include "private_network_fixture.h"
 #include "replay_run.h"
+#include "support/child_process.h"
+#include "support/private_network_fixture.h"
 
 #include <gtest/gtest.h>
 

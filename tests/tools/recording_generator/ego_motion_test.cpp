@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ego_motion.h"
+#include "recording_generator/ego_motion.h"
 
 using namespace kelvaro::recording;
 

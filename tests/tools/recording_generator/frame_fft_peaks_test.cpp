@@ -9,9 +9,9 @@
 #include <complex>
 #include <vector>
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
-#include "scene_model.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/scene_model.h"
 
 using namespace kelvaro::recording;
 

@@ -4,8 +4,8 @@
 #include <complex>
 #include <vector>
 
-#include "frame_synthesizer.h"
-#include "radar_layout.h"
+#include "recording_generator/frame_synthesizer.h"
+#include "recording_generator/radar_layout.h"
 
 using namespace kelvaro::recording;
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "radar_layout.h"
-#include "scene_model.h"
-#include "temp_dir.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/scene_model.h"
+#include "support/temp_dir.h"
 
 using namespace kelvaro::recording;
 namespace fs = std::filesystem;

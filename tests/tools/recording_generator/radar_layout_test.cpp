@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "radar_layout.h"
+#include "recording_generator/radar_layout.h"
 
 using namespace kelvaro::recording;
 

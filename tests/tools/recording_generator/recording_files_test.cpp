@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "radar_layout.h"
-#include "recording_files.h"
-#include "temp_dir.h"
+#include "recording_generator/radar_layout.h"
+#include "recording_generator/recording_files.h"
+#include "support/temp_dir.h"
 
 using namespace kelvaro::recording;
 namespace fs = std::filesystem;

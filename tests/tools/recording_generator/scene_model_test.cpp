@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene_model.h"
+#include "recording_generator/scene_model.h"
 
 using namespace kelvaro::recording;
 

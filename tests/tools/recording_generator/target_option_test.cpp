@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "target_option.h"
+#include "recording_generator/target_option.h"
 
 using namespace kelvaro::recording;
 

@@ -2,7 +2,7 @@
 
 #include "mode_change_client.h"
 #include "rangeswitch_process.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "device_symbol.h"
 #include "kernel_cases.h"
 #include "kernels/gpu_kernels.h"
+#include "support/device_symbol.h"
 
 #include <functional>
 

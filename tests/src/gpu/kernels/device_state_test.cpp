@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "device_symbol.h"
 #include "kernels/gpu_kernels.h"
+#include "support/device_symbol.h"
 
 namespace {
 

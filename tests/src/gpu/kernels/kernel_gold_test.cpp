@@ -8,7 +8,7 @@
 
 #include <gpu_host/fast_paths.h>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 #include <cmath>
 #include <cstring>

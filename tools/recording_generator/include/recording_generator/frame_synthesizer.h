@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene_model.h"
+#include "recording_generator/scene_model.h"
 
 namespace kelvaro::recording {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scene_model.h"
+#include "recording_generator/scene_model.h"
 
 namespace kelvaro::recording {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "ego_motion.h"
-#include "scene_model.h"
+#include "recording_generator/ego_motion.h"
+#include "recording_generator/scene_model.h"
 
 namespace kelvaro::recording {
 
