@@ -187,12 +187,19 @@ TEST_F(PortSpi, AFailedOpenLeavesTheChipOut)
 {
     board.failSpiOpen = true;
     ASSERT_EQ(rlsEnableDevice(1), 0);
+    // The handler starts the polling thread, whose first line may come at any time from here on: capture it
+    // too, and take it out, so that the open's lines are checked as one block.
+    CaptureStdout();
     ASSERT_EQ(rlsRegisterInterruptHandler(
                   1, [](std::uint8_t, void*) {}, nullptr),
               0);
-    CaptureStdout();
     EXPECT_EQ(rlsCommIfOpen(1), nullptr);
-    const std::string out = GetCapturedStdout();
+    std::string out = GetCapturedStdout();
+    const std::string workerLine = "**** Starting rlsHostIrqWorker\n";
+    const std::size_t worker = out.find(workerLine);
+    if (worker != std::string::npos) {
+        out.erase(worker, workerLine.size());
+    }
     EXPECT_TRUE(contains(out, "Could not open SPI device\nSPI Port Open error\nSetting Chip Select\n")) << out;
     EXPECT_TRUE(contains(out, "rlsCloseSpi\n")) << out;
     EXPECT_EQ(context(1)->enabled, 0);
