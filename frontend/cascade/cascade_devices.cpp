@@ -1,6 +1,5 @@
-#include "cascade_state.h"
+#include "cascade_shared.h"
 
-#include "config/global_settings.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
 #include "port/rls_port.h"
@@ -8,35 +7,29 @@
 #include "steps/profile_chirp_frame_steps.h"
 #include "steps/rf_init_calibration_steps.h"
 #include "steps/rf_power_and_static_steps.h"
-#include "steps/waveform_state.h"
 
 #include <cstdio>
-
-CascadeDeviceMaps gCascadeMaps;
-std::uint8_t gSlaveEnabled[kSlaveCount];
 
 namespace {
 
 constexpr std::uint32_t kSopModeFunctional = 4;
 const char* const kSeparator = "======================================================================";
 
-bool gDevicesPowered = false;
-// The report points at this copy of the configuration path.
-std::string gConfigPath;
-
 void deriveDeviceMaps()
 {
-    gCascadeMaps = {};
-    for (std::uint8_t& enabled : gSlaveEnabled) {
+    FrontendState::Cascade& cascade = frontendState().cascade;
+    CascadeDeviceMaps& maps = cascade.maps;
+    maps = {};
+    for (std::uint8_t& enabled : cascade.slaveEnabled) {
         enabled = 0;
     }
-    gCascadeMaps.master = 1;
-    gCascadeMaps.all = 1;
+    maps.master = 1;
+    maps.all = 1;
     for (int slave = 1; slave <= kSlaveCount; ++slave) {
-        if ((gGlobalSettings.CascadeDeviceMap >> slave) & 1u) {
-            gSlaveEnabled[slave - 1] = 1;
-            gCascadeMaps.slaves = static_cast<DeviceMap>(gCascadeMaps.slaves | slaveMap(slave));
-            gCascadeMaps.all = static_cast<DeviceMap>(gCascadeMaps.all | slaveMap(slave));
+        if ((cascade.settings.CascadeDeviceMap >> slave) & 1u) {
+            cascade.slaveEnabled[slave - 1] = 1;
+            maps.slaves = static_cast<DeviceMap>(maps.slaves | slaveMap(slave));
+            maps.all = static_cast<DeviceMap>(maps.all | slaveMap(slave));
         }
     }
 }
@@ -56,7 +49,7 @@ const char* timeSyncWord(int result)
 // A failed master power-up leaves nothing running behind it.
 std::int32_t abandonMasterPowerUp(std::int32_t powerUpError)
 {
-    const std::int32_t off = MMWL_powerOff(gCascadeMaps.master);
+    const std::int32_t off = MMWL_powerOff(frontendState().cascade.maps.master);
     if (off != 0) {
         return off;
     }
@@ -68,8 +61,9 @@ std::int32_t abandonMasterPowerUp(std::int32_t powerUpError)
 
 std::int32_t startSlaves()
 {
+    const FrontendState::Cascade& cascade = frontendState().cascade;
     for (int slave = 1; slave <= kSlaveCount; ++slave) {
-        if (!gSlaveEnabled[slave - 1]) {
+        if (!cascade.slaveEnabled[slave - 1]) {
             continue;
         }
         const std::int32_t result = MMWL_devicePowerUp(slaveMap(slave));
@@ -78,8 +72,8 @@ std::int32_t startSlaves()
             return result;
         }
     }
-    if (gCascadeMaps.slaves != 0) {
-        const std::int32_t result = MMWL_deviceInit(gCascadeMaps.slaves);
+    if (cascade.maps.slaves != 0) {
+        const std::int32_t result = MMWL_deviceInit(cascade.maps.slaves);
         if (result != 0) {
             std::puts("ERROR: DeviceInit1 Failed for Slave devices");
             return result;
@@ -123,14 +117,15 @@ std::int32_t cascadeConfigure(const std::string& configPath, const std::string& 
         std::printf("ERROR: Failed to Open configuration file\n");
         return -1;
     }
-    gConfigPath = configPath;
-    gReportParameters.configuration = gConfigPath.c_str();
+    FrontendState& state = frontendState();
+    ReportParameters& report = state.waveform.report;
+    state.cascade.configPath = configPath;
+    report.configuration = state.cascade.configPath.c_str();
     std::int32_t estimatedError = 0;
-    gReportParameters.chrony_pps_sync = timeSyncWord(GnssTimeSyncCheck(estimatedError, chronyCommand));
-    std::snprintf(gReportParameters.chrony_estimated_error_us, sizeof gReportParameters.chrony_estimated_error_us, "%d",
-                  estimatedError);
-    readGlobalSettings(gGlobalSettings);
-    if ((gGlobalSettings.CascadeDeviceMap & 1u) == 0) {
+    report.chrony_pps_sync = timeSyncWord(GnssTimeSyncCheck(estimatedError, chronyCommand));
+    std::snprintf(report.chrony_estimated_error_us, sizeof report.chrony_estimated_error_us, "%d", estimatedError);
+    readGlobalSettings(state.cascade.settings);
+    if ((state.cascade.settings.CascadeDeviceMap & 1u) == 0) {
         std::printf("ERROR: Master should be enabled! \n");
         return -1;
     }
@@ -140,7 +135,7 @@ std::int32_t cascadeConfigure(const std::string& configPath, const std::string& 
 
 std::int32_t cascadeBuildDeviceMaps()
 {
-    if ((gGlobalSettings.CascadeDeviceMap & 1u) == 0) {
+    if ((frontendState().cascade.settings.CascadeDeviceMap & 1u) == 0) {
         return -2;
     }
     deriveDeviceMaps();
@@ -173,7 +168,7 @@ std::int32_t cascadeResetDevices(DeviceMap map)
 
 std::int32_t cascadeResetAllDevices()
 {
-    const std::int32_t result = cascadeResetDevices(gCascadeMaps.all);
+    const std::int32_t result = cascadeResetDevices(frontendState().cascade.maps.all);
     if (result != 0) {
         return result;
     }
@@ -184,7 +179,8 @@ std::int32_t cascadeResetAllDevices()
 
 std::int32_t cascadeStartDevices()
 {
-    const DeviceMap master = gCascadeMaps.master;
+    FrontendState::Cascade& cascade = frontendState().cascade;
+    const DeviceMap master = cascade.maps.master;
     const std::int32_t poweredUp = MMWL_devicePowerUp(master);
     if (poweredUp != 0) {
         std::puts("ERROR: Could not power up master");
@@ -200,7 +196,7 @@ std::int32_t cascadeStartDevices()
         return slaves;
     }
 
-    const DeviceMap all = gCascadeMaps.all;
+    const DeviceMap all = cascade.maps.all;
     if (MMWL_basicAndRfInit(all) != 0) {
         std::puts("ERROR: DeviceInit2 Failed");
         return -1;
@@ -215,17 +211,18 @@ std::int32_t cascadeStartDevices()
         std::puts("ERROR: FrameConfigAll Failed");
         return framed;
     }
-    gDevicesPowered = true;
+    cascade.devicesPowered = true;
     resetStreamingState();
     return 0;
 }
 
 std::int32_t cascadeFrameConfigAll()
 {
-    const DeviceMap master = gCascadeMaps.master;
-    const DeviceMap slaves = gCascadeMaps.slaves;
+    const FrontendState::Cascade& cascade = frontendState().cascade;
+    const DeviceMap master = cascade.maps.master;
+    const DeviceMap slaves = cascade.maps.slaves;
     bool framed;
-    if (gGlobalSettings.LinkAdvanceFrameTest) {
+    if (cascade.settings.LinkAdvanceFrameTest) {
         const char* failure = "Device map %u : Adv Frame Configuration failed with error %d \n\n";
         const char* success = "Device map %u : Adv Frame Configuration success\n\n";
         framed = frameConfigOf(MMWL_advFrameConfig, master, failure, success) &&
@@ -247,23 +244,24 @@ std::int32_t cascadeFrameConfigAll()
 
 std::int32_t cascadePowerOffDevices()
 {
-    if (!gDevicesPowered) {
+    FrontendState::Cascade& cascade = frontendState().cascade;
+    if (!cascade.devicesPowered) {
         return 0;
     }
     for (int slave = kSlaveCount; slave >= 1; --slave) {
-        if (gSlaveEnabled[slave - 1]) {
+        if (cascade.slaveEnabled[slave - 1]) {
             const std::int32_t result = MMWL_powerOff(slaveMap(slave));
             if (result != 0) {
                 return result;
             }
         }
     }
-    const std::int32_t result = MMWL_powerOff(gCascadeMaps.master);
+    const std::int32_t result = MMWL_powerOff(cascade.maps.master);
     if (result != 0) {
         return result;
     }
     closeConfigFile();
-    gDevicesPowered = false;
+    cascade.devicesPowered = false;
     return 0;
 }
 
@@ -303,10 +301,10 @@ std::int32_t cascadeSetSop(std::uint32_t sopMode)
 
 ReportParameters cascadeGetReportParameters()
 {
-    return gReportParameters;
+    return frontendState().waveform.report;
 }
 
 CascadeDeviceMaps cascadeDeviceMaps()
 {
-    return gCascadeMaps;
+    return frontendState().cascade.maps;
 }

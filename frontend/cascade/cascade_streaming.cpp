@@ -1,9 +1,8 @@
-#include "cascade_state.h"
+#include "cascade_shared.h"
 
 #include "steps/dynamic_update_steps.h"
 #include "steps/sensor_start_step.h"
 #include "steps/sensor_stop_step.h"
-#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -18,33 +17,18 @@ namespace {
 // Frames run on this long after a stop request before they are stopped.
 constexpr auto kStopRequestGrace = std::chrono::milliseconds(1000);
 
-// Every start and stop of the frames holds it: the run sequence's and the operator's.
-std::mutex gStreamingLock;
-// The rest of this block only under gStreamingLock.
-// Chips whose frames were seen to start and have not been stopped since.
-DeviceMap gStreamingChips = 0;
-// Chips whose start or stop failed: their frames may run or not, so the next
-// start and the next stop both try them again.
-DeviceMap gUncertainChips = 0;
-bool gStreamingFailed = false;
-// The run sequence lets the operator start and stop the frames.
-bool gOperatorControl = false;
-
-std::mutex gStopLock;
-std::condition_variable gStopCondition;
-bool gKeepWaiting = true;
-
 // Slaves 3, 2, 1 that are enabled, then the master: frames start on the
 // slaves first so they are waiting for the master's trigger.
 int streamingOrder(DeviceMap (&maps)[kMaxChips])
 {
+    const FrontendState::Cascade& cascade = frontendState().cascade;
     int count = 0;
     for (int slave = kSlaveCount; slave >= 1; --slave) {
-        if (gSlaveEnabled[slave - 1]) {
+        if (cascade.slaveEnabled[slave - 1]) {
             maps[count++] = slaveMap(slave);
         }
     }
-    maps[count++] = gCascadeMaps.master;
+    maps[count++] = cascade.maps.master;
     return count;
 }
 
@@ -55,26 +39,30 @@ DeviceMap without(DeviceMap chips, DeviceMap map)
 
 void setStreaming(DeviceMap map)
 {
-    gStreamingChips = static_cast<DeviceMap>(gStreamingChips | map);
-    gUncertainChips = without(gUncertainChips, map);
+    FrontendState::Streaming& streaming = frontendState().streaming;
+    streaming.chips = static_cast<DeviceMap>(streaming.chips | map);
+    streaming.uncertainChips = without(streaming.uncertainChips, map);
 }
 
 void setStopped(DeviceMap map)
 {
-    gStreamingChips = without(gStreamingChips, map);
-    gUncertainChips = without(gUncertainChips, map);
+    FrontendState::Streaming& streaming = frontendState().streaming;
+    streaming.chips = without(streaming.chips, map);
+    streaming.uncertainChips = without(streaming.uncertainChips, map);
 }
 
 void setUncertain(DeviceMap map)
 {
-    gStreamingChips = without(gStreamingChips, map);
-    gUncertainChips = static_cast<DeviceMap>(gUncertainChips | map);
+    FrontendState::Streaming& streaming = frontendState().streaming;
+    streaming.chips = without(streaming.chips, map);
+    streaming.uncertainChips = static_cast<DeviceMap>(streaming.uncertainChips | map);
 }
 
 // Stops every chip that may stream, slaves first; the first failure's code, or 0.
 std::int32_t stopChipsLocked()
 {
-    const DeviceMap mayStream = gStreamingChips | gUncertainChips;
+    FrontendState::Streaming& streaming = frontendState().streaming;
+    const DeviceMap mayStream = streaming.chips | streaming.uncertainChips;
     DeviceMap maps[kMaxChips];
     const int count = streamingOrder(maps);
     std::int32_t firstError = 0;
@@ -94,14 +82,15 @@ std::int32_t stopChipsLocked()
         }
     }
     if (firstError != 0) {
-        gStreamingFailed = true;
+        streaming.failed = true;
     }
     return firstError;
 }
 
 std::int32_t startStreamingLocked()
 {
-    if (gStreamingChips == gCascadeMaps.all) {
+    FrontendState::Streaming& streaming = frontendState().streaming;
+    if (streaming.chips == frontendState().cascade.maps.all) {
         return 0;
     }
     std::puts("\nStarting streaming");
@@ -109,14 +98,14 @@ std::int32_t startStreamingLocked()
     const int count = streamingOrder(maps);
     DeviceMap started = 0;
     for (int k = 0; k < count; ++k) {
-        if ((maps[k] & gStreamingChips) != 0) {
+        if ((maps[k] & streaming.chips) != 0) {
             continue;
         }
         if (MMWL_sensorStart(maps[k]) != 0) {
             // Chips left running without the others would stream a broken cascade.
             setUncertain(maps[k]);
             stopChipsLocked();
-            gStreamingFailed = true;
+            streaming.failed = true;
             return -1;
         }
         setStreaming(maps[k]);
@@ -134,7 +123,8 @@ std::int32_t startStreamingLocked()
 
 std::int32_t stopStreamingLocked()
 {
-    if ((gStreamingChips | gUncertainChips) == 0) {
+    const FrontendState::Streaming& streaming = frontendState().streaming;
+    if ((streaming.chips | streaming.uncertainChips) == 0) {
         return 0;
     }
     std::puts("\nStopping streaming");
@@ -145,46 +135,51 @@ std::int32_t stopStreamingLocked()
 
 void resetStreamingState()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    gStreamingChips = 0;
-    gUncertainChips = 0;
-    gStreamingFailed = false;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    state.streaming.chips = 0;
+    state.streaming.uncertainChips = 0;
+    state.streaming.failed = false;
 }
 
 std::int32_t cascadeStartStreaming()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
+    std::lock_guard<std::mutex> lock(frontendState().streamingLock);
     return startStreamingLocked();
 }
 
 std::int32_t cascadeStopStreaming()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
+    std::lock_guard<std::mutex> lock(frontendState().streamingLock);
     return stopStreamingLocked();
 }
 
 bool cascadeStreamingFailed()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    return gStreamingFailed;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    return state.streaming.failed;
 }
 
 void cascadeSetOperatorControl(bool allowed)
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    gOperatorControl = allowed;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    state.streaming.operatorControl = allowed;
 }
 
 std::int32_t cascadeOperatorStartStreaming()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    return gOperatorControl ? startStreamingLocked() : 0;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    return state.streaming.operatorControl ? startStreamingLocked() : 0;
 }
 
 std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStopped)
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    const std::int32_t result = gOperatorControl ? stopStreamingLocked() : 0;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    const std::int32_t result = state.streaming.operatorControl ? stopStreamingLocked() : 0;
     if (whileStopped) {
         whileStopped();
     }
@@ -199,33 +194,36 @@ void cascadePrintOperatorHints()
 
 bool cascadeStreamingActive()
 {
-    std::lock_guard<std::mutex> lock(gStreamingLock);
-    return gStreamingChips != 0 && gStreamingChips == gCascadeMaps.all;
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.streamingLock);
+    return state.streaming.chips != 0 && state.streaming.chips == state.cascade.maps.all;
 }
 
 std::int32_t cascadeWaitForStop()
 {
-    std::unique_lock<std::mutex> lock(gStopLock);
-    const auto stopRequested = [] { return !gKeepWaiting; };
-    if (gFrameCount != 0) {
-        const std::chrono::milliseconds frames(std::uint64_t{gFrameCount} * gFramePeriodMs);
-        gStopCondition.wait_for(lock, frames, stopRequested);
+    FrontendState& state = frontendState();
+    std::unique_lock<std::mutex> lock(state.stopLock);
+    const auto stopRequested = [&state] { return !state.keepWaiting; };
+    if (state.waveform.frameCount != 0) {
+        const std::chrono::milliseconds frames(std::uint64_t{state.waveform.frameCount} * state.waveform.framePeriodMs);
+        state.stopCondition.wait_for(lock, frames, stopRequested);
     } else {
         cascadePrintOperatorHints();
-        gStopCondition.wait(lock, stopRequested);
+        state.stopCondition.wait(lock, stopRequested);
         lock.unlock();
         std::this_thread::sleep_for(kStopRequestGrace);
         lock.lock();
     }
     // The request is spent: a later run waits afresh.
-    gKeepWaiting = true;
+    state.keepWaiting = true;
     return 0;
 }
 
 std::int32_t cascadeRequestStop()
 {
-    std::lock_guard<std::mutex> lock(gStopLock);
-    gKeepWaiting = false;
-    gStopCondition.notify_all();
+    FrontendState& state = frontendState();
+    std::lock_guard<std::mutex> lock(state.stopLock);
+    state.keepWaiting = false;
+    state.stopCondition.notify_all();
     return 0;
 }

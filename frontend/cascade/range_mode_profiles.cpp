@@ -1,12 +1,11 @@
 #include "cascade/range_mode_profiles.h"
 
-#include "cascade_state.h"
-
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
 #include "steps/profile_chirp_frame_steps.h"
-#include "steps/waveform_state.h"
+#include "steps/report_profile_values.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,8 +27,6 @@ constexpr RangeModeFile kRangeModeFiles[kRangeModes] = {
     {"/Q7.5/04_Q7.5_Ultra_Long/", "02_Q7.5_Ultra_Long_Range_Mode_mmwaveconfig.txt"},
 };
 
-ProfileConfig gRangeModeProfiles[kRangeModes];
-
 int rxGainDb(const ProfileConfig& profile)
 {
     return profile.rxGain - 128;
@@ -50,7 +47,7 @@ std::int32_t cascadeLoadRangeModeProfiles(const std::string& baseDirectory)
             std::printf("ERROR: Failed to Open configuration file %s\n\n", path.c_str());
             return -1;
         }
-        ProfileConfig& profile = gRangeModeProfiles[mode];
+        ProfileConfig& profile = frontendState().cascade.rangeModeProfiles[mode];
         profile = ProfileConfig{};
         readProfileConfig(&profile, 1);
         std::printf(
@@ -80,8 +77,9 @@ std::int32_t cascadeSwitchRangeModeProfile(int rangeMode)
         std::printf("ERROR: There is no range mode %d\n", rangeMode);
         return -1;
     }
-    const DeviceMap all = gCascadeMaps.all;
-    ProfileConfig profile = gRangeModeProfiles[rangeMode];
+    FrontendState& state = frontendState();
+    const DeviceMap all = state.cascade.maps.all;
+    ProfileConfig profile = state.cascade.rangeModeProfiles[rangeMode];
     std::printf(
         "Device map %u : Reconfiguring ProfileId[%d] to: \nStart Frequency[%f] GHz\nRamp Slope[%f] MHz/uS\nRX "
         "Gain[%d] dB \n\n",
@@ -93,7 +91,7 @@ std::int32_t cascadeSwitchRangeModeProfile(int rangeMode)
         return -1;
     }
     std::printf("Device map %u : Dynamic Profile Configuration success\n\n", all);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * std::uint64_t{gFramePeriodMs}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * std::uint64_t{state.waveform.framePeriodMs}));
 
     ProfileConfig back{};
     const std::int32_t got = fanOutCounted(MmwlCall::GetProfileConfig, all, profile.profileId, &back);
@@ -110,7 +108,7 @@ std::int32_t cascadeSwitchRangeModeProfile(int rangeMode)
         return -1;
     }
     std::printf("Dynamic profile cfg matched \n");
-    gSingleProfile = profile;
+    state.waveform.singleProfile = profile;
     setReportProfileValues(profile);
     return 0;
 }

@@ -1,21 +1,30 @@
 #include "chip_client/chip_status.h"
 
+#include "chip_client/frontend_state.h"
+
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
-pthread_mutex_t gStatusLock = PTHREAD_MUTEX_INITIALIZER;
-std::uint8_t gMonitoringReport[kMonitoringReportBytes];
-
 namespace {
-
-std::uint8_t gStatus[static_cast<int>(StatusByte::Count)];
 
 std::uint8_t& statusByte(StatusByte status)
 {
-    return gStatus[static_cast<int>(status)];
+    return frontendState().status.bits[static_cast<int>(status)];
 }
 
 }  // namespace
+
+StatusLockGuard::StatusLockGuard()
+{
+    pthread_mutex_lock(&frontendState().statusLock);
+}
+
+StatusLockGuard::~StatusLockGuard()
+{
+    pthread_mutex_unlock(&frontendState().statusLock);
+}
 
 std::uint8_t readStatus(StatusByte status)
 {

@@ -1,4 +1,5 @@
 #include "chip_client/chip_status.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_callbacks.h"
 #include "chip_client/mmwl_device_map.h"
 
@@ -150,7 +151,7 @@ void bssEvent(unsigned map, std::uint16_t subBlock, const Payload& payload)
     case mmwl::kMonitoringReportEvent: {
         StatusLockGuard lock;
         if (payload.holds(kMonitoringReportBytes)) {
-            std::memcpy(gMonitoringReport, payload.data(), kMonitoringReportBytes);
+            std::memcpy(frontendState().status.monitoringReport, payload.data(), kMonitoringReportBytes);
         } else {
             printNullPayload();
         }

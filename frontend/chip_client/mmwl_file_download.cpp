@@ -2,6 +2,7 @@
 
 #include "chip_client/chip_status.h"
 #include "chip_client/firmware_image.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
 
 #include "crc/crc_engine.h"
@@ -21,8 +22,6 @@ constexpr std::uint32_t kFileTypeSFlash = 4;
 constexpr std::uint32_t kSFlashAckTimeoutMs = 10000;
 constexpr std::uint32_t kDefaultAckTimeoutMs = 1000;
 
-bool gPlaceholderAccepted = false;
-
 void appendLe32(std::vector<std::uint8_t>& stream, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
@@ -38,7 +37,7 @@ bool imageMayGo(DeviceMap map, std::uint32_t imageSize)
                     kFirmwareImageBytes);
         return false;
     }
-    if (kFirmwareImageIsPlaceholder && !gPlaceholderAccepted) {
+    if (kFirmwareImageIsPlaceholder && !frontendState().link.placeholderAccepted) {
         std::printf(
             "Device map %u : the built-in firmware image is a placeholder; build with "
             "KELVARO_FIRMWARE_IMAGE=<vendor image> to download to real chips\n\n",
@@ -98,12 +97,12 @@ std::int32_t downloadStream(DeviceMap map, const std::vector<std::uint8_t>& stre
 
 void setFirmwarePlaceholderAccepted(bool accepted)
 {
-    gPlaceholderAccepted = accepted;
+    frontendState().link.placeholderAccepted = accepted;
 }
 
 bool firmwarePlaceholderAccepted()
 {
-    return gPlaceholderAccepted;
+    return frontendState().link.placeholderAccepted;
 }
 
 std::int32_t MMWL_fileDwld(DeviceMap map, std::uint32_t imageSize)

@@ -1,6 +1,7 @@
 #include "chip_client/mmwl_power_up.h"
 
 #include "chip_client/chip_status.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_callbacks.h"
 #include "chip_client/mmwl_trace.h"
 
@@ -13,8 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-std::uint8_t gCrcTypeInUse = 1;
 
 namespace {
 
@@ -60,7 +59,7 @@ std::int32_t MMWL_powerOnDevice(DeviceMap map)
 {
     const MmwlClientCallbacks callbacks = portCallbacks();
     clearStatusBits(StatusByte::RfInit, 0xFF);
-    gCrcTypeInUse = callbacks.crcType;
+    frontendState().link.crcType = callbacks.crcType;
     clearStatusBits(StatusByte::MssPowerUp, 0xFF);
     clearStatusBits(StatusByte::BssPowerUp, 0xFF);
 

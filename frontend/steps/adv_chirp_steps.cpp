@@ -1,5 +1,6 @@
 #include "steps/adv_chirp_steps.h"
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_device_map.h"
 #include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
@@ -13,9 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-std::uint8_t gAdvChirpLut[kAdvChirpLutBytes];
-std::uint16_t gAdvChirpLutFill;
 
 namespace {
 
@@ -134,10 +132,11 @@ void packParam(int index, const AdvChirpConfig& record, const AdvChirpLutSection
     fill.chirpParamIndex = static_cast<std::uint8_t>(index);
     fill.chirpParamSize = record.lutChirpParamSize;
     fill.inputSize = record.numOfPatterns;
-    fill.lutGlobalOffset = gAdvChirpLutFill;
+    FrontendState::Waveform& waveform = frontendState().waveform;
+    fill.lutGlobalOffset = waveform.advChirpLutFill;
     std::uint16_t used = 0;
-    rlDevSetFillLUTBuff(&fill, entries.bytes, gAdvChirpLut + gAdvChirpLutFill, &used);
-    gAdvChirpLutFill = static_cast<std::uint16_t>(gAdvChirpLutFill + used);
+    rlDevSetFillLUTBuff(&fill, entries.bytes, waveform.advChirpLut + waveform.advChirpLutFill, &used);
+    waveform.advChirpLutFill = static_cast<std::uint16_t>(waveform.advChirpLutFill + used);
 }
 
 }  // namespace
@@ -193,7 +192,7 @@ std::int32_t MMWL_saveAdvChirpLUTDataToFile(DeviceMap deviceMap)
 {
     std::string text;
     text.reserve(4 * kAdvChirpLutBytes);
-    for (std::uint8_t byte : gAdvChirpLut) {
+    for (std::uint8_t byte : frontendState().waveform.advChirpLut) {
         text += std::to_string(byte);
         text += '\n';
     }
@@ -208,9 +207,10 @@ std::int32_t MMWL_saveAdvChirpLUTDataToFile(DeviceMap deviceMap)
 
 std::int32_t MMWL_advChirpConfig(DeviceMap map)
 {
+    FrontendState::Waveform& waveform = frontendState().waveform;
     // Each configuration builds the whole table; a second one must not append behind the first.
-    std::memset(gAdvChirpLut, 0, sizeof gAdvChirpLut);
-    gAdvChirpLutFill = 0;
+    std::memset(waveform.advChirpLut, 0, sizeof waveform.advChirpLut);
+    waveform.advChirpLutFill = 0;
     for (int index = 0; index < kChirpParams; ++index) {
         AdvChirpConfig record = paramRecord(index);
         const std::int32_t result = MMWL_setAdvChirpParam(map, record);
@@ -237,8 +237,8 @@ std::int32_t MMWL_advChirpConfig(DeviceMap map)
         for (std::uint16_t offset : kLutLoadOffsets) {
             AdvChirpLutLoad load{};
             load.lutAddressOffset = offset;
-            load.numBytes = gAdvChirpLutFill;
-            const std::int32_t loaded = rlSetMultiAdvChirpLUTConfig(d, &load, gAdvChirpLut);
+            load.numBytes = waveform.advChirpLutFill;
+            const std::int32_t loaded = rlSetMultiAdvChirpLUTConfig(d, &load, waveform.advChirpLut);
             if (loaded != kMmwlOk) {
                 std::printf("Device map %u : rlSetMultiAdvChirpLUTConfig failed with error code %d \n\n", d, loaded);
                 return loaded;

@@ -1,14 +1,12 @@
 #include "steps/calibration_data_files.h"
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_device_map.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-CalibrationDataRecord gCalibrationData;
-PhShiftCalibrationRecord gPhShiftCalibrationData;
 
 namespace {
 
@@ -138,7 +136,7 @@ std::int32_t MMWL_saveCalibDataToFile(DeviceMap deviceMap)
 {
     std::string text;
     char line[16];
-    for (const CalibrationDataChunk& chunk : gCalibrationData.chunk) {
+    for (const CalibrationDataChunk& chunk : frontendState().calibration.data.chunk) {
         std::snprintf(line, sizeof line, "0x%04x\n0x%04x\n", chunk.numOfChunk, chunk.chunkId);
         text += line;
         for (int k = 0; k < kCalibrationWords; ++k) {
@@ -158,7 +156,7 @@ std::int32_t MMWL_savePhShiftCalibDataToFile(DeviceMap deviceMap)
 {
     std::string text;
     char line[8];
-    for (const PhShiftCalibrationData& tx : gPhShiftCalibrationData.tx) {
+    for (const PhShiftCalibrationData& tx : frontendState().calibration.phShift.tx) {
         std::snprintf(line, sizeof line, "0x%02x\n", tx.txIndex);
         text += line;
         std::snprintf(line, sizeof line, "0x%02x\n", tx.calibApply);
@@ -178,7 +176,7 @@ std::int32_t MMWL_savePhShiftCalibDataToFile(DeviceMap deviceMap)
 
 std::int32_t MMWL_loadCalibDataFromFile(DeviceMap deviceMap)
 {
-    if (!loadFile(fileName("CalibrationData", deviceMap), loadCalibration, gCalibrationData)) {
+    if (!loadFile(fileName("CalibrationData", deviceMap), loadCalibration, frontendState().calibration.data)) {
         std::printf("Device map %u : CalibrationData file does not exist or Error opening the file\n\n", deviceMap);
         return -1;
     }
@@ -187,7 +185,7 @@ std::int32_t MMWL_loadCalibDataFromFile(DeviceMap deviceMap)
 
 std::int32_t MMWL_loadPhShiftCalibDataFromFile(DeviceMap deviceMap)
 {
-    if (!loadFile(fileName("PhShiftCalibrationData", deviceMap), loadPhShift, gPhShiftCalibrationData)) {
+    if (!loadFile(fileName("PhShiftCalibrationData", deviceMap), loadPhShift, frontendState().calibration.phShift)) {
         std::puts("PhShiftCalibrationData.txt does not exist or Error opening the file");
         return -1;
     }

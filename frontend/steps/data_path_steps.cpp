@@ -1,11 +1,11 @@
 #include "steps/data_path_steps.h"
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
 #include "reported_step.h"
 #include "steps/adv_chirp_steps.h"
 #include "steps/profile_chirp_frame_steps.h"
 
-#include "config/global_settings.h"
 #include "config/mmwave_config_parser.h"
 
 #include <cstdio>
@@ -65,7 +65,7 @@ std::int32_t fmcwConfig(DeviceMap map)
         return -1;
     }
     const bool chirps =
-        gGlobalSettings.LinkAdvChirpTest != 0
+        frontendState().cascade.settings.LinkAdvChirpTest != 0
             ? reported(
                   map, [map] { return MMWL_advChirpConfig(map); },
                   "Device map %u : Advanced Chirp Configuration success\n\n",
@@ -97,11 +97,12 @@ std::int32_t dataPathAndFmcw(DeviceMap map)
 
 std::int32_t MMWL_dataPathAndFmcwConfig(DeviceMap map)
 {
-    if (gGlobalSettings.LinkContModeTest == 0 && dataPathAndFmcw(map) != 0) {
+    const GlobalSettings& settings = frontendState().cascade.settings;
+    if (settings.LinkContModeTest == 0 && dataPathAndFmcw(map) != 0) {
         return -1;
     }
     std::puts(kSeparator);
-    if (gGlobalSettings.LinkContModeTest != 1) {
+    if (settings.LinkContModeTest != 1) {
         return 0;
     }
     // Configured only: nothing enables the continuous wave.

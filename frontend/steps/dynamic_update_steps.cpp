@@ -1,9 +1,7 @@
 #include "steps/dynamic_update_steps.h"
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
-#include "steps/waveform_state.h"
-
-#include "config/global_settings.h"
 
 #include <mmwavelink/mmwl_api.h>
 
@@ -13,17 +11,14 @@
 
 namespace {
 
-constexpr int kDynChirpRecords = 3;
 constexpr int kDynChirpRecordsSent = 2;
 constexpr int kWordsPerRecord = 3 * kDynChirpRows;
 constexpr const char* kSeparator = "======================================================================";
 
-// The base record (0) and the two built from it.
-DynChirpConfig gDynChirpConfig[kDynChirpRecords];
-
 void sleepFramePeriods(std::uint32_t periods)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uint64_t{periods} * gFramePeriodMs));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uint64_t{periods} * frontendState().waveform.framePeriodMs));
 }
 
 // Word k of a record: row k / 3, word k % 3 of the row.
@@ -77,7 +72,7 @@ bool entryMatches(const DynChirpConfig& record, int k, const ChirpConfig& chirp)
 std::int32_t dynamicProfileUpdate(DeviceMap map)
 {
     sleepFramePeriods(3);
-    ProfileConfig& profile = gSingleProfile;
+    ProfileConfig& profile = frontendState().waveform.singleProfile;
     profile.pfCalLutUpdate = 1;
     profile.rampEndTime = 7000;
     profile.txStartTime = 2;
@@ -141,10 +136,11 @@ std::int32_t dynamicChirpUpdate(DeviceMap map)
 
 std::int32_t MMWL_dynamicConfigUpdate(DeviceMap map)
 {
-    if (gGlobalSettings.LinkDynProfileTest == 1 && dynamicProfileUpdate(map) != 0) {
+    const GlobalSettings& settings = frontendState().cascade.settings;
+    if (settings.LinkDynProfileTest == 1 && dynamicProfileUpdate(map) != 0) {
         return -1;
     }
-    if (gGlobalSettings.LinkDynChirpTest == 1) {
+    if (settings.LinkDynChirpTest == 1) {
         return dynamicChirpUpdate(map);
     }
     return 0;
@@ -153,25 +149,26 @@ std::int32_t MMWL_dynamicConfigUpdate(DeviceMap map)
 std::int32_t MMWL_dynChirpConfig(DeviceMap map)
 {
     // Built from cleared words each time, so that every start of streaming sends the same chirps.
-    DynChirpConfig& base = gDynChirpConfig[0];
+    auto& chirps = frontendState().waveform.dynChirps;
+    DynChirpConfig& base = chirps[0];
     base = DynChirpConfig{};
     base.chirpRowSelect = 0x10;
     base.chirpSegSel = 0;
-    gDynChirpConfig[1] = base;
-    gDynChirpConfig[1].chirpRowSelect = 0x20;
-    gDynChirpConfig[1].chirpSegSel = 1;
-    gDynChirpConfig[2] = base;
-    gDynChirpConfig[2].chirpRowSelect = 0x30;
-    gDynChirpConfig[2].chirpSegSel = 2;
+    chirps[1] = base;
+    chirps[1].chirpRowSelect = 0x20;
+    chirps[1].chirpSegSel = 1;
+    chirps[2] = base;
+    chirps[2].chirpRowSelect = 0x30;
+    chirps[2].chirpSegSel = 2;
     for (int k = 0; k < kWordsPerRecord; ++k) {
         const std::uint32_t chirp = static_cast<std::uint32_t>(k);
-        wordAt(gDynChirpConfig[0].chirpRow, k) |= chirp * 256u;
-        wordAt(gDynChirpConfig[1].chirpRow, k) |= chirp;
-        wordAt(gDynChirpConfig[2].chirpRow, k) |= chirp;
+        wordAt(chirps[0].chirpRow, k) |= chirp * 256u;
+        wordAt(chirps[1].chirpRow, k) |= chirp;
+        wordAt(chirps[2].chirpRow, k) |= chirp;
     }
     std::printf("Device map %u : Calling DynChirpCfg with chirpSegSel[%d]\nchirpNR1[%d]\n\n", map, base.chirpSegSel,
                 static_cast<int>(base.chirpRow[0].chirpNR1));
-    DynChirpConfig* records[kDynChirpRecords] = {&gDynChirpConfig[0], &gDynChirpConfig[1], &gDynChirpConfig[2]};
+    DynChirpConfig* records[kDynChirpRecords] = {&chirps[0], &chirps[1], &chirps[2]};
     return fanOutCounted(MmwlCall::DynamicChirpConfig, map, kDynChirpRecordsSent, records);
 }
 
@@ -183,7 +180,7 @@ std::int32_t MMWL_dynChirpEnable(DeviceMap map)
 
 std::int32_t MMWL_checkDynChirpReadBack(DeviceMap map)
 {
-    const DynChirpConfig& base = gDynChirpConfig[0];
+    const DynChirpConfig& base = frontendState().waveform.dynChirps[0];
     const int chirpsPerSegment = base.chirpRowSelect != 0 ? kWordsPerRecord : kDynChirpRows;
     const auto first = static_cast<std::uint16_t>(base.chirpSegSel * chirpsPerSegment);
     ChirpConfig entries[kDynChirpReadBackChirps] = {};

@@ -1,10 +1,10 @@
 #include "steps/profile_chirp_frame_steps.h"
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
-#include "steps/waveform_state.h"
+#include "steps/report_profile_values.h"
 
-#include "config/global_settings.h"
 #include "config/mmwave_config_parser.h"
 
 #include <mmwavelink/mmwl_errors.h>
@@ -43,7 +43,8 @@ std::uint32_t periodMs(std::uint32_t periodicity)
 
 const ProfileConfig& firstProfile()
 {
-    return gGlobalSettings.LinkAdvChirpTest != 0 ? gProfiles[0] : gSingleProfile;
+    const FrontendState& state = frontendState();
+    return state.cascade.settings.LinkAdvChirpTest != 0 ? state.waveform.profiles[0] : state.waveform.singleProfile;
 }
 
 struct TdaWidth {
@@ -121,17 +122,19 @@ double profileRampSlopeMhzPerUs(std::int16_t freqSlopeConst)
 
 std::int32_t MMWL_profileConfig(DeviceMap map)
 {
+    FrontendState& state = frontendState();
+    FrontendState::Waveform& waveform = state.waveform;
     std::int32_t result;
-    if (gGlobalSettings.LinkAdvChirpTest != 0) {
-        readProfileConfig(gProfiles, kAdvChirpProfiles);
-        for (const ProfileConfig& profile : gProfiles) {
+    if (state.cascade.settings.LinkAdvChirpTest != 0) {
+        readProfileConfig(waveform.profiles, kAdvChirpProfiles);
+        for (const ProfileConfig& profile : waveform.profiles) {
             printProfile(map, profile);
         }
-        result = fanOutCounted(MmwlCall::SetProfileConfig, map, kAdvChirpProfiles, gProfiles);
+        result = fanOutCounted(MmwlCall::SetProfileConfig, map, kAdvChirpProfiles, waveform.profiles);
     } else {
-        readProfileConfig(&gSingleProfile, 1);
-        printProfile(map, gSingleProfile);
-        result = fanOutCounted(MmwlCall::SetProfileConfig, map, 1, &gSingleProfile);
+        readProfileConfig(&waveform.singleProfile, 1);
+        printProfile(map, waveform.singleProfile);
+        result = fanOutCounted(MmwlCall::SetProfileConfig, map, 1, &waveform.singleProfile);
     }
     setReportProfileValues(firstProfile());
     return result;
@@ -164,12 +167,14 @@ std::int32_t MMWL_chirpTableConfig(DeviceMap map)
 
 std::int32_t MMWL_frameConfig(DeviceMap map)
 {
+    FrontendState& state = frontendState();
+    FrontendState::Waveform& waveform = state.waveform;
     FrameConfig frame{};
     readFrameConfig(frame);
-    gFrameCount = frame.numFrames;
-    gFramePeriodMs = periodMs(frame.framePeriodicity);
+    waveform.frameCount = frame.numFrames;
+    waveform.framePeriodMs = periodMs(frame.framePeriodicity);
     frame.triggerSelect = triggerSelectOf(map);
-    if (gGlobalSettings.LinkAdvChirpTest == 1) {
+    if (state.cascade.settings.LinkAdvChirpTest == 1) {
         // The LUT varies every chirp: one chirp entry repeated over all loops.
         frame.numLoops = static_cast<std::uint16_t>(frame.numLoops * (frame.chirpEndIdx - frame.chirpStartIdx + 1));
         frame.chirpStartIdx = 0;
@@ -178,7 +183,7 @@ std::int32_t MMWL_frameConfig(DeviceMap map)
     std::printf(
         "Device map %u : Calling rlSetFrameConfig with \nStart Idx[%d]\nEnd Idx[%d]\nLoops[%d]\nPeriodicity[%d]"
         "ms \n\n",
-        map, frame.chirpStartIdx, frame.chirpEndIdx, frame.numLoops, gFramePeriodMs);
+        map, frame.chirpStartIdx, frame.chirpEndIdx, frame.numLoops, waveform.framePeriodMs);
     const std::int32_t result = fanOutRecord(MmwlCall::SetFrameConfig, map, &frame);
 
     for (int n = 0; n < kMaxChips; ++n) {
@@ -193,14 +198,14 @@ std::int32_t MMWL_frameConfig(DeviceMap map)
         if (dataFormat.adcFmt == 1) {
             t.width *= 2;
         }
-        gTdaWidth[n] = t.width;
+        waveform.tdaWidth[n] = t.width;
         std::printf("Device map %u : Calculated TDA Width is %d\n", map, t.width);
         std::printf("numValPerAdcSample = %d\nnumAdcSamples = %d\ncp_data = %d\nnumRxAntenna = %d\ncq_data = %d\n\n",
                     t.numValPerAdcSample, t.numAdcSamples, t.cpData, t.numRxAntenna, t.cqData);
     }
 
-    gReportParameters.num_chirps = frame.numLoops;
-    gReportParameters.frame_rate_hz = 1.0 / (frame.framePeriodicity * 5e-9);
+    waveform.report.num_chirps = frame.numLoops;
+    waveform.report.frame_rate_hz = 1.0 / (frame.framePeriodicity * 5e-9);
     return result;
 }
 
@@ -214,8 +219,9 @@ std::int32_t MMWL_advFrameConfig(DeviceMap map)
     for (int s = 0; s < seq.numOfSubFrames && s < kMaxSubFrames; ++s) {
         period += periodMs(seq.subFrameCfg[s].subFramePeriodicity);
     }
-    gFramePeriodMs = period;
-    gFrameCount = seq.numFrames;
+    FrontendState::Waveform& waveform = frontendState().waveform;
+    waveform.framePeriodMs = period;
+    waveform.frameCount = seq.numFrames;
     std::printf(
         "Device map %u : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[%d]\nforceProfile[%d]\nnumFrames[%d]"
         "\ntriggerSelect[%d]ms \n\n",
@@ -229,8 +235,8 @@ std::int32_t MMWL_advFrameConfig(DeviceMap map)
         }
         const int height = first.numOfChirps * first.numLoops * first.numOfBurst * first.numOfBurstLoops;
         std::printf("Device map %u : Calculated TDA Height is %d\n\n", map, height);
-        gTdaWidth[n] = tdaWidth().width;
-        std::printf("Device map %u : Calculated TDA Width is %d\n\n", map, gTdaWidth[n]);
+        waveform.tdaWidth[n] = tdaWidth().width;
+        std::printf("Device map %u : Calculated TDA Width is %d\n\n", map, waveform.tdaWidth[n]);
     }
     if (result != kMmwlOk) {
         return result;

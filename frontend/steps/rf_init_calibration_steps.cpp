@@ -1,13 +1,12 @@
 #include "steps/rf_init_calibration_steps.h"
 
 #include "chip_client/chip_status.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
 #include "device_maps.h"
 #include "reported_step.h"
 #include "steps/calibration_data_files.h"
 #include "steps/rf_power_and_static_steps.h"
-
-#include "config/global_settings.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -47,7 +46,11 @@ bool restoreChip(DeviceMap d, RfInitWait& wait)
             "Device map %u : Load Phase shifter Calibration Data from a file success \n\n",
             "Device map %u : Load Phase shifter Calibration Data from a file failed with error %d \n\n") &&
         reported(
-            d, [d] { return fanOutRecord(MmwlCall::PhShiftCalibrationDataRestoreConfig, d, &gPhShiftCalibrationData); },
+            d,
+            [d] {
+                return fanOutRecord(MmwlCall::PhShiftCalibrationDataRestoreConfig, d,
+                                    &frontendState().calibration.phShift);
+            },
             "Device map %u : Phase shifter Calibration Data Restore Configuration success \n\n",
             "Device map %u : Phase shifter Calibration Data Restore Configuration failed with error %d \n\n") &&
         reported(
@@ -55,7 +58,8 @@ bool restoreChip(DeviceMap d, RfInitWait& wait)
             "Device map %u : Load Calibration Data from a file success \n\n",
             "Device map %u : Load Calibration Data from a file failed with error %d \n\n") &&
         reported(
-            d, [d] { return fanOutRecord(MmwlCall::CalibrationDataRestoreConfig, d, &gCalibrationData); },
+            d,
+            [d] { return fanOutRecord(MmwlCall::CalibrationDataRestoreConfig, d, &frontendState().calibration.data); },
             "Device map %u : Calibration Data Restore Configuration success \n\n",
             "Device map %u : Calibration Data Restore Configuration failed with error %d \n\n");
     if (!restored) {
@@ -69,14 +73,15 @@ bool restoreChip(DeviceMap d, RfInitWait& wait)
 
 bool storeChip(DeviceMap map, DeviceMap d)
 {
-    const std::int32_t stored = fanOutRecord(MmwlCall::CalibrationDataStoreConfig, d, &gCalibrationData);
+    const std::int32_t stored =
+        fanOutRecord(MmwlCall::CalibrationDataStoreConfig, d, &frontendState().calibration.data);
     if (stored != 0) {
         std::printf("Device map %u : Calibration Data Store Configuration failed with error %d \n\n", d, stored);
         return false;
     }
     std::printf("Device map %u : Calibration Data Store Configuration success \n\n", d);
     const std::int32_t phStored =
-        fanOutRecord(MmwlCall::PhShiftCalibrationDataStoreConfig, d, &gPhShiftCalibrationData);
+        fanOutRecord(MmwlCall::PhShiftCalibrationDataStoreConfig, d, &frontendState().calibration.phShift);
     if (phStored != 0) {
         std::printf("Device map %u : Phase shifter Calibration Data Store Configuration failed with error %d \n\n", map,
                     phStored);
@@ -99,9 +104,10 @@ std::int32_t MMWL_rfInitCalib(DeviceMap map)
 {
     RfInitWait wait;
     clearStatusBits(StatusByte::RfInit, map);
-    const bool calibrate = gGlobalSettings.CalibEnable == 1;
-    const bool store = calibrate && gGlobalSettings.CalibStoreRestore == 1;
-    const bool restore = calibrate && gGlobalSettings.CalibStoreRestore == 0;
+    const GlobalSettings& settings = frontendState().cascade.settings;
+    const bool calibrate = settings.CalibEnable == 1;
+    const bool store = calibrate && settings.CalibStoreRestore == 1;
+    const bool restore = calibrate && settings.CalibStoreRestore == 0;
 
     if (calibrate) {
         RfInitCalibConfig initCalib{};

@@ -2,13 +2,13 @@
 
 #include "chip_client/chip_status.h"
 #include "chip_client/firmware_image.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_file_download.h"
 #include "chip_client/mmwl_function_table.h"
 #include "chip_client/mmwl_power_up.h"
 #include "device_maps.h"
 #include "reported_step.h"
 
-#include "config/global_settings.h"
 #include "config/mmwave_config_parser.h"
 #include "port/rls_port.h"
 
@@ -68,7 +68,7 @@ RfDeviceConfig rfDeviceConfig(DeviceMap map)
 {
     RfDeviceConfig device{};
     device.aeDirection = 5;
-    device.aeCrcConfig = gCrcTypeInUse;
+    device.aeCrcConfig = frontendState().link.crcType;
     std::printf("Device map %u : Calling rlRfSetDeviceCfg With bssAnaControl = [%d] and bssDigCtrl = [%d]\n\n", map, 0,
                 0);
     return device;
@@ -141,7 +141,7 @@ std::int32_t MMWL_devicePowerUp(DeviceMap map)
 
 std::int32_t MMWL_deviceInit(DeviceMap map)
 {
-    if (gGlobalSettings.EnableFwDownload) {
+    if (frontendState().cascade.settings.EnableFwDownload) {
         std::printf("==========================Firmware Download==========================\n");
         std::printf("Device map %u : Meta Image download started\n\n", map);
         const std::int32_t downloaded = MMWL_fileDwld(map, kFirmwareImageBytes);
@@ -155,7 +155,7 @@ std::int32_t MMWL_deviceInit(DeviceMap map)
     }
 
     DeviceMiscConfig misc{};
-    misc.crcType = gCrcTypeInUse;
+    misc.crcType = frontendState().link.crcType;
     if (!sendReported(MmwlCall::DeviceSetMiscConfig, map, misc, "Device map %u : CRC Type set for MasterSS success\n\n",
                       "Device map %u : CRC Type set for MasterSS failed with error code %d \n\n")) {
         return -1;
@@ -213,7 +213,7 @@ std::int32_t MMWL_basicStaticConfig(DeviceMap map)
                       "Device map %u : APLL Synth BW Configuration failed with error %d \n\n")) {
         return -1;
     }
-    if (gGlobalSettings.LinkAdvChirpTest == 1) {
+    if (frontendState().cascade.settings.LinkAdvChirpTest == 1) {
         RfMiscConfig misc{};
         misc.miscCtl = kRfMiscControl;
         if (!sendReported(MmwlCall::RfSetMiscConfig, map, misc,
@@ -282,7 +282,7 @@ std::int32_t MMWL_rfMiscConfig(DeviceMap map)
 std::int32_t MMWL_deviceMiscConfig(DeviceMap map)
 {
     DeviceMiscConfig misc{};
-    misc.crcType = gCrcTypeInUse;
+    misc.crcType = frontendState().link.crcType;
     return fanOutRecord(MmwlCall::DeviceSetMiscConfig, map, &misc);
 }
 

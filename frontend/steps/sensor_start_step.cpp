@@ -4,6 +4,7 @@
 #include "chip_client/mmwl_function_table.h"
 
 #include <mmwavelink/mmwl_errors.h>
+#include <mmwavelink/mmwl_records.h>
 
 #include <cstdio>
 

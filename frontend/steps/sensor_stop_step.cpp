@@ -1,8 +1,8 @@
 #include "steps/sensor_stop_step.h"
 
 #include "chip_client/chip_status.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_function_table.h"
-#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -20,7 +20,7 @@ constexpr std::uint32_t kFrameEndSlackReads = 100;
 // whose bit is clear.
 bool waitForStop(DeviceMap map)
 {
-    const std::uint64_t reads = 2u * std::uint64_t{gFramePeriodMs} + kFrameEndSlackReads;
+    const std::uint64_t reads = 2u * std::uint64_t{frontendState().waveform.framePeriodMs} + kFrameEndSlackReads;
     for (std::uint64_t read = 1;; ++read) {
         if ((readStatus(StatusByte::FrameStarted) & map) == 0) {
             return true;

@@ -5,8 +5,7 @@
 // configuration as the base of each test's configuration file.
 
 #include "chip_client/firmware_image.h"
-#include "chip_status_reset.h"
-#include "config/global_settings.h"
+#include "chip_client/frontend_state.h"
 #include "config/mmwave_config_file.h"
 #include "config/mmwave_config_parser.h"
 #include "port/linux_board.h"
@@ -52,7 +51,7 @@ protected:
 
     void SetUp() override
     {
-        clearAllChipStatus();
+        resetFrontendState();
         setFirmwarePlaceholderAccepted(true);
         workingDirectory = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());

@@ -4,7 +4,6 @@
 #include "cascade/range_mode_profiles.h"
 #include "cascade/cascade_control.h"
 #include "frontend/steps/config_steps_fixture.h"
-#include "steps/waveform_state.h"
 
 namespace {
 
@@ -57,8 +56,8 @@ TEST_F(RangeModeTest, AModeFoundByItsDirectoryIsSwitchedToOnEveryChipAndReadBack
         EXPECT_EQ(profile.rampEndTime, 5003u) << "map " << int{chip};
         EXPECT_EQ(profile.rxGain, 153) << "map " << int{chip};
     }
-    EXPECT_EQ(gSingleProfile.rampEndTime, 5003u);
-    EXPECT_DOUBLE_EQ(gReportParameters.adc_sample_time_us, 50.0);
+    EXPECT_EQ(frontendState().waveform.singleProfile.rampEndTime, 5003u);
+    EXPECT_DOUBLE_EQ(frontendState().waveform.report.adc_sample_time_us, 50.0);
 }
 
 TEST_F(RangeModeTest, AMissingModeFileIsNamed)

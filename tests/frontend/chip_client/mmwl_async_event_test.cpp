@@ -1,7 +1,7 @@
 // The asynchronous-event callback: status bits and console lines per event.
 
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_callbacks.h"
-#include "frontend/chip_status_reset.h"
 
 #include <mmwavelink/mmwl_message.h>
 
@@ -41,7 +41,7 @@ class AsyncEvents : public testing::TestWithParam<EventCase> {};
 TEST_P(AsyncEvents, SetTheChipsBitAndPrintTheirLine)
 {
     const EventCase& c = GetParam();
-    clearAllChipStatus();
+    resetFrontendState();
     testing::internal::CaptureStdout();
     MMWL_asyncEventCallback(c.chip, c.eventId, static_cast<std::uint16_t>(c.payload.size()),
                             c.payload.empty() ? nullptr : c.payload.data());
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AsyncEventBits, FrameEndClearsOnlyItsOwnChip)
 {
-    clearAllChipStatus();
+    resetFrontendState();
     setStatusBits(StatusByte::FrameStarted, 0x0F);
     testing::internal::CaptureStdout();
     MMWL_asyncEventCallback(2, eventId(kBss, 15), 0, nullptr);
@@ -198,24 +198,24 @@ TEST(AsyncEventBits, FrameEndClearsOnlyItsOwnChip)
 
 TEST(AsyncEventBits, TheMonitoringReportKeepsItsPayloadAndAShortOneReadsNothing)
 {
-    clearAllChipStatus();
+    resetFrontendState();
     std::vector<std::uint8_t> report(72);
     for (std::size_t i = 0; i < report.size(); ++i) {
         report[i] = static_cast<std::uint8_t>(i);
     }
     MMWL_asyncEventCallback(0, eventId(kBss, 12), 72, report.data());
-    EXPECT_EQ(std::memcmp(gMonitoringReport, report.data(), 72), 0);
+    EXPECT_EQ(std::memcmp(frontendState().status.monitoringReport, report.data(), 72), 0);
 
     testing::internal::CaptureStdout();
     const std::vector<std::uint8_t> shortReport(10, 0xEE);
     MMWL_asyncEventCallback(0, eventId(kBss, 12), 10, shortReport.data());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "NULL payload!\n");
-    EXPECT_EQ(std::memcmp(gMonitoringReport, report.data(), 72), 0);
+    EXPECT_EQ(std::memcmp(frontendState().status.monitoringReport, report.data(), 72), 0);
 }
 
 TEST(AsyncEventBits, AWaitIncludingAChipWithABssFaultGivesUpAtOnce)
 {
-    clearAllChipStatus();
+    resetFrontendState();
     testing::internal::CaptureStdout();
     MMWL_asyncEventCallback(3, eventId(kBss, 2), 0, nullptr);
     testing::internal::GetCapturedStdout();

@@ -1,10 +1,10 @@
 // Firmware download and RF power-up with versions on the simulated chips.
 
 #include "chip_client/firmware_image.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_callbacks.h"
 #include "chip_client/mmwl_file_download.h"
 #include "chip_client/mmwl_power_up.h"
-#include "frontend/chip_status_reset.h"
 #include "platform/mmwavelink/chip_link_harness.h"
 
 #include <mmwavelink/mmwl_api.h>
@@ -34,7 +34,7 @@ protected:
 
     void SetUp() override
     {
-        clearAllChipStatus();
+        resetFrontendState();
         setFirmwarePlaceholderAccepted(true);
         link.setEventSink(MMWL_asyncEventCallback);
         link.bootChips();

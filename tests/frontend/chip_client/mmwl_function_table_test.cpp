@@ -1,8 +1,8 @@
 // The function table, its fan-out and the CRC callback, over the simulated chips.
 
 #include "chip_client/mmwl_function_table.h"
+#include "chip_client/frontend_state.h"
 #include "chip_client/mmwl_callbacks.h"
-#include "frontend/chip_status_reset.h"
 #include "platform/mmwavelink/chip_link_harness.h"
 #include "support/case_name.h"
 
@@ -30,7 +30,7 @@ protected:
 
     void SetUp() override
     {
-        clearAllChipStatus();
+        resetFrontendState();
         link.setEventSink(MMWL_asyncEventCallback);
         link.bootChips();
         ASSERT_EQ(rlDevicePowerOn(1, link.callbacks(200, 1)), kMmwlOk);

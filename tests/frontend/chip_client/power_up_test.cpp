@@ -162,7 +162,7 @@ TEST_F(PowerUpOverABadLink, LostAndCorruptedRepliesAreRetriedAndAnErrorReplyReac
     const std::int32_t slaves = addSlave(2) | addSlave(4) | addSlave(8);
     const std::int32_t rfStart = MMWL_rfPowerUpAndVersions(0x06);
     // Chip 3 answers its first command with an error, as the CRC-type step would see it.
-    DeviceMiscConfig misc{gCrcTypeInUse, 0, 0, 0};
+    DeviceMiscConfig misc{frontendState().link.crcType, 0, 0, 0};
     const std::int32_t failedCommand = fanOutRecord(MmwlCall::DeviceSetMiscConfig, 0x0C, &misc);
     const std::int32_t nextCommand = fanOutRecord(MmwlCall::DeviceSetMiscConfig, 0x0C, &misc);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -11,8 +11,6 @@
 
 #include <mmwavelink/mmwl_errors.h>
 
-#include <cstring>
-
 namespace {
 
 int lineCount(const std::string& text)
@@ -50,19 +48,20 @@ TEST_F(ConfigStepsTest, CalibrationIsStoredPerChipAndASecondRunRestoresIt)
     EXPECT_EQ(firstLines(readWholeFile(dir.file("CalibrationData_0.txt")), 4), "0x0003\n0x0000\n0x0100\n0x0302\n");
     EXPECT_EQ(firstLines(readWholeFile(dir.file("PhShiftCalibrationData_1.txt")), 4), "0x00\n0x01\n0x11\n0x13\n");
 
-    std::memset(&gCalibrationData, 0, sizeof gCalibrationData);
-    std::memset(&gPhShiftCalibrationData, 0, sizeof gPhShiftCalibrationData);
-    gGlobalSettings.CalibStoreRestore = 0;
+    FrontendState& state = frontendState();
+    state.calibration = {};
+    state.cascade.settings.CalibStoreRestore = 0;
     EXPECT_EQ(run([] { return MMWL_rfInitCalib(15); }, out), 0) << out;
     EXPECT_TRUE(contains(out, "Device map 8 : Calibration Data Restore Configuration success \n\n")) << out;
     EXPECT_FALSE(contains(out, "Save Calibration"));
     // The blocks keep the last chip's data: byte b of chunk c of chip 3 is b + 7c + 93.
-    EXPECT_EQ(gCalibrationData.chunk[2].numOfChunk, 3);
-    EXPECT_EQ(gCalibrationData.chunk[2].chunkId, 2);
-    EXPECT_EQ(gCalibrationData.chunk[2].calData[5], 5 + 14 + 93);
-    EXPECT_EQ(gCalibrationData.chunk[2].calData[223], static_cast<std::uint8_t>(223 + 14 + 93));
-    EXPECT_EQ(gPhShiftCalibrationData.tx[1].calibApply, 1);
-    EXPECT_EQ(gPhShiftCalibrationData.tx[1].observedPhShiftData[3], 2 * 3 + 1 + 17 * 3);
+    const CalibrationDataChunk& chunk = state.calibration.data.chunk[2];
+    EXPECT_EQ(chunk.numOfChunk, 3);
+    EXPECT_EQ(chunk.chunkId, 2);
+    EXPECT_EQ(chunk.calData[5], 5 + 14 + 93);
+    EXPECT_EQ(chunk.calData[223], static_cast<std::uint8_t>(223 + 14 + 93));
+    EXPECT_EQ(state.calibration.phShift.tx[1].calibApply, 1);
+    EXPECT_EQ(state.calibration.phShift.tx[1].observedPhShiftData[3], 2 * 3 + 1 + 17 * 3);
 }
 
 TEST_F(ConfigStepsTest, ARestoreWithoutItsFilesOrFromAShortFileFailsWithTheLoadMessage)
@@ -75,7 +74,7 @@ TEST_F(ConfigStepsTest, ARestoreWithoutItsFilesOrFromAShortFileFailsWithTheLoadM
                          "Device map 1 : Load Phase shifter Calibration Data from a file failed with error -1"))
         << out;
 
-    gCalibrationData.chunk[0].numOfChunk = 3;
+    frontendState().calibration.data.chunk[0].numOfChunk = 3;
     ASSERT_EQ(MMWL_saveCalibDataToFile(1), 0);
     const std::string whole = readWholeFile(dir.file("CalibrationData_0.txt"));
     for (int lines : {0, 1, 100, 341}) {
@@ -180,7 +179,7 @@ TEST_F(ConfigStepsTest, TheAdvancedChirpLutIsSavedPerChipAndLoadedTwiceInsteadOf
     EXPECT_EQ(firstLines(lut0, 4), "1\n2\n3\n4\n");
 
     EXPECT_EQ(run([] { return MMWL_advChirpConfig(3); }, out), 0);
-    EXPECT_EQ(gAdvChirpLutFill, filled);
+    EXPECT_EQ(frontendState().waveform.advChirpLutFill, filled);
     EXPECT_EQ(readWholeFile(dir.file("AdvChirpLUTData_0.txt")), lut0);
 }
 

@@ -16,8 +16,7 @@ protected:
     void bringUp(const Settings& settings = {}, DeviceMap all = 0x0F)
     {
         ASSERT_EQ(openConfigFile(writeConfig(settings)), 0);
-        gGlobalSettings = {};
-        readGlobalSettings(gGlobalSettings);
+        readGlobalSettings(frontendState().cascade.settings);
         testing::internal::CaptureStdout();
         bool up = rlsInitDeviceContexts() == 0 && rlsOpenGPIO() == 0 && rlsDevicePowerOn() == 0 &&
                   rlsOpenBoardControl() == 0 && MMWL_devicePowerUp(1) == 0 && MMWL_deviceInit(1) == 0;

@@ -6,9 +6,9 @@
 
 #include "steps/data_path_steps.h"
 #include "steps/profile_chirp_frame_steps.h"
+#include "steps/report_profile_values.h"
 #include "steps/rf_init_calibration_steps.h"
 #include "steps/sensor_stop_step.h"
-#include "steps/waveform_state.h"
 
 #include <mmwavelink/mmwl_errors.h>
 
@@ -56,10 +56,11 @@ TEST_F(ConfigStepsTest, FourChipsAreConfiguredAndHoldTheProfileAndTheirPartOfThe
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(chirps[k].txEnable, chip3[k]) << "chirp " << k;
     }
-    EXPECT_EQ(gFrameCount, 0u);
-    EXPECT_EQ(gFramePeriodMs, 100u);
-    EXPECT_EQ(gTdaWidth[3], 4096);
-    const ReportParameters& r = gReportParameters;
+    const FrontendState::Waveform& waveform = frontendState().waveform;
+    EXPECT_EQ(waveform.frameCount, 0u);
+    EXPECT_EQ(waveform.framePeriodMs, 100u);
+    EXPECT_EQ(waveform.tdaWidth[3], 4096);
+    const ReportParameters& r = waveform.report;
     EXPECT_EQ(r.num_samples, 256u);
     EXPECT_EQ(r.adc_sample_rate_sps, 8000000u);
     EXPECT_EQ(r.num_chirps, 128u);
@@ -91,8 +92,8 @@ TEST_F(ConfigStepsTest, AdvancedChirpTakesOneChirpEntryOverAllLoopsAndTheMiscCon
     EXPECT_TRUE(contains(out, "Start Idx[0]\nEnd Idx[0]\nLoops[1536]\nPeriodicity[5000]ms")) << out;
     EXPECT_TRUE(contains(out, "Calculated TDA Height is 1536 (numLoops=1536)"));
     // 5 s in 5 ns units overflows 32 bits once multiplied by 5.
-    EXPECT_EQ(gFramePeriodMs, 5000u);
-    EXPECT_DOUBLE_EQ(gReportParameters.frame_rate_hz, 0.2);
+    EXPECT_EQ(frontendState().waveform.framePeriodMs, 5000u);
+    EXPECT_DOUBLE_EQ(frontendState().waveform.report.frame_rate_hz, 0.2);
 }
 
 TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues)
@@ -101,7 +102,8 @@ TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues
     std::string out;
     // The capture width comes from the profile sent before the frame.
     ASSERT_EQ(run([] { return MMWL_profileConfig(1); }, out), 0) << out;
-    gReportParameters.num_chirps = 0;
+    FrontendState::Waveform& waveform = frontendState().waveform;
+    waveform.report.num_chirps = 0;
     EXPECT_EQ(run([] { return MMWL_advFrameConfig(1); }, out), 0) << out;
     EXPECT_TRUE(contains(out,
                          "Device map 1 : Calling rlSetAdvFrameConfig with \nnumOfSubFrames[1]\nforceProfile[0]\n"
@@ -110,9 +112,9 @@ TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues
     EXPECT_TRUE(contains(out, "Device map 1 : Calculated TDA Height is 1536\n\n"));
     EXPECT_TRUE(contains(out, "Device map 1 : Calculated TDA Width is 2048\n\n"));
     EXPECT_FALSE(contains(out, "MMWL_readAdvFrameConfig failed"));
-    EXPECT_EQ(gFrameCount, 7u);
-    EXPECT_EQ(gFramePeriodMs, 100u);
-    EXPECT_EQ(gReportParameters.num_chirps, 0u);
+    EXPECT_EQ(waveform.frameCount, 7u);
+    EXPECT_EQ(waveform.framePeriodMs, 100u);
+    EXPECT_EQ(waveform.report.num_chirps, 0u);
 }
 
 TEST_F(ConfigStepsTest, ContinuousModeReplacesTheDataPathAndAnyOtherValueConfiguresNeither)
@@ -128,7 +130,7 @@ TEST_F(ConfigStepsTest, ContinuousModeReplacesTheDataPathAndAnyOtherValueConfigu
         << out;
     EXPECT_TRUE(contains(out, "Device map 1 : Continuous mode Config successful"));
 
-    gGlobalSettings.LinkContModeTest = 2;
+    frontendState().cascade.settings.LinkContModeTest = 2;
     EXPECT_EQ(run([] { return MMWL_dataPathAndFmcwConfig(1); }, out), 0);
     EXPECT_EQ(out, separator + "\n");
 }
@@ -189,7 +191,7 @@ TEST_P(ReportStartFrequency, IsTheProfilesConstantInGigahertz)
     ProfileConfig profile{};
     profile.startFreqConst = GetParam().startFreqConst;
     setReportProfileValues(profile);
-    EXPECT_NEAR(gReportParameters.start_frequency_ghz, GetParam().gigahertz, 1e-9);
+    EXPECT_NEAR(frontendState().waveform.report.start_frequency_ghz, GetParam().gigahertz, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, ReportStartFrequency,

@@ -118,8 +118,9 @@ TEST_F(StreamingStepsTest, AChipThatIsNotUpFailsTheUpdateWithItsCode)
     EXPECT_TRUE(contains(out, "Device map 2 : Dynamic Profile Configuration failed with error code -3 \n\n")) << out;
     EXPECT_FALSE(contains(out, "Get Profile"));
 
-    gGlobalSettings.LinkDynProfileTest = 0;
-    gGlobalSettings.LinkDynChirpTest = 1;
+    GlobalSettings& settings = frontendState().cascade.settings;
+    settings.LinkDynProfileTest = 0;
+    settings.LinkDynChirpTest = 1;
     EXPECT_EQ(run([] { return MMWL_dynamicConfigUpdate(2); }, out), -1);
     EXPECT_TRUE(contains(out, "Device map 2 : Dynamic Chirp config failed with error code -3 \n\n")) << out;
     EXPECT_FALSE(contains(out, "Enable"));

@@ -6,6 +6,7 @@
 // the operator's stop and restart of streaming.
 // Results: 0 success, otherwise -1 or the failing step's code.
 
+#include "chip_client/frontend_state.h"
 #include "report/report_parameters.h"
 
 #include <mmwavelink/mmwl_client.h>
@@ -15,12 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-
-struct CascadeDeviceMaps {
-    DeviceMap master;
-    DeviceMap slaves;
-    DeviceMap all;
-};
 
 std::int32_t cascadePowerOnRadar();
 // Opens the configuration file (it stays open until the chips are powered

@@ -3,10 +3,10 @@
 // Profiles of the five range modes, loaded from their configuration files and
 // switched to on the running chips. Nothing in the run sequence calls these.
 
+#include "chip_client/frontend_state.h"
+
 #include <cstdint>
 #include <string>
-
-constexpr int kRangeModes = 5;
 
 // Reads the profile of each mode's configuration file under the base directory.
 std::int32_t cascadeLoadRangeModeProfiles(const std::string& baseDirectory);

@@ -5,9 +5,6 @@
 // main thread, each access under the status lock. Bit n stands for chip n.
 
 #include <mmwavelink/mmwl_client.h>
-#include <mmwavelink/mmwl_records.h>
-
-#include <pthread.h>
 
 #include <cstdint>
 
@@ -25,13 +22,12 @@ enum class StatusByte {
     Count,
 };
 
-// The status lock; it also keeps CRC computations from overlapping.
-extern pthread_mutex_t gStatusLock;
-
+// Holds the status lock (in the front end's state); it also keeps CRC
+// computations from overlapping.
 class StatusLockGuard {
 public:
-    StatusLockGuard() { pthread_mutex_lock(&gStatusLock); }
-    ~StatusLockGuard() { pthread_mutex_unlock(&gStatusLock); }
+    StatusLockGuard();
+    ~StatusLockGuard();
     StatusLockGuard(const StatusLockGuard&) = delete;
     StatusLockGuard& operator=(const StatusLockGuard&) = delete;
 };
@@ -48,6 +44,3 @@ void clearStatusBitsLocked(StatusByte status, DeviceMap bits);
 // all are set. False after the last read, and at once when a chip of the map
 // has had a BSS CPU fault.
 bool waitForStatusBits(StatusByte status, DeviceMap map, int reads);
-
-// Copy of the last monitoring-report payload, written under the status lock.
-extern std::uint8_t gMonitoringReport[kMonitoringReportBytes];

@@ -7,10 +7,6 @@
 
 #include <cstdint>
 
-// CRC type the configuration steps put into their records: 1 until the
-// master's power-on takes the configuration file's.
-extern std::uint8_t gCrcTypeInUse;
-
 // Fills the client callbacks from the port and the configuration file, powers
 // the map on and waits up to about 5 s for its MSS power-up event; the power-on
 // result, or -8 after the time-out.

@@ -17,6 +17,3 @@ struct GlobalSettings {
     std::uint8_t TransferMode;
     std::uint8_t IsFlashConnected;
 };
-
-// The one record the run sequence fills and every configuration step reads.
-extern GlobalSettings gGlobalSettings;

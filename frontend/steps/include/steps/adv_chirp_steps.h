@@ -9,10 +9,6 @@
 
 #include <cstdint>
 
-// The LUT every chip receives, and how much of it is filled.
-extern std::uint8_t gAdvChirpLut[kAdvChirpLutBytes];
-extern std::uint16_t gAdvChirpLutFill;
-
 // Prints the record and sends it to every chip of the map; the OR code.
 std::int32_t MMWL_setAdvChirpParam(DeviceMap map, AdvChirpConfig& record);
 // Writes all 5120 LUT bytes, one decimal number a line; 0 or -1.

@@ -6,13 +6,8 @@
 // map and returns 0 or -1 after saying what failed.
 
 #include <mmwavelink/mmwl_client.h>
-#include <mmwavelink/mmwl_records.h>
 
 #include <cstdint>
-
-// The blocks every chip's data passes through in turn.
-extern CalibrationDataRecord gCalibrationData;
-extern PhShiftCalibrationRecord gPhShiftCalibrationData;
 
 std::int32_t MMWL_saveCalibDataToFile(DeviceMap deviceMap);
 std::int32_t MMWL_savePhShiftCalibDataToFile(DeviceMap deviceMap);

@@ -1,3 +1,0 @@
-#include "config/global_settings.h"
-
-GlobalSettings gGlobalSettings{};
