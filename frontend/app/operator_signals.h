@@ -9,10 +9,14 @@
 //
 // No handler does the work: the four signals are blocked in the thread that
 // builds this object, and so in every thread started after it, and one thread
-// of its own takes them with sigwaitinfo and calls the cascade, whose one
-// streaming lock keeps its stops and restarts apart from the run sequence's.
+// of its own takes them with sigwaitinfo. It acts on Ctrl-C and Ctrl-\ itself,
+// at once, and hands the stops, restarts and suspensions to OperatorActions,
+// so that no chip command it would wait behind can hold up the exit.
+
+#include "operator_actions.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 class OperatorSignals {
@@ -28,6 +32,8 @@ public:
 private:
     void serve();
 
+    // Its thread starts once the signals are blocked, so that it leaves them to the signal thread too.
+    std::optional<OperatorActions> actions_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

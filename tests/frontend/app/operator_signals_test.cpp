@@ -177,6 +177,19 @@ protected:
         ASSERT_TRUE(waitForOutput("Device map 1 : Sensor Stop")) << output();
     }
 
+    // False when the child stops or ends within the time; its output is read all along.
+    bool keepsRunningFor(std::chrono::milliseconds time)
+    {
+        for (const auto end = Clock::now() + time; Clock::now() < end;) {
+            if (pollState()) {
+                return false;
+            }
+            output();
+            std::this_thread::sleep_for(kPoll);
+        }
+        return true;
+    }
+
     TempDir dir;
     pid_t pid = 0;
 
@@ -319,6 +332,10 @@ TEST_F(OperatorSignalsTest, AContinueWithinTheSecondBeforeTheSuspensionKeepsTheP
     signalGroup(SIGCONT);
     ASSERT_TRUE(waitForOutput(kStarted, 2)) << "the program did not stream again\n" << output();
     ASSERT_TRUE(waitForOutput(kHints, 2)) << output();
+    // Past the second the suspension would have come at.
+    EXPECT_TRUE(keepsRunningFor(std::chrono::milliseconds(1500))) << "the continue did not call the suspension off\n"
+                                                                  << output();
+    EXPECT_EQ(count(output(), "\nStopping streaming\n"), 1u) << output();
 
     signalGroup(SIGINT);
     ASSERT_EQ(waitForExit(), 0) << output();
@@ -338,6 +355,65 @@ TEST_F(OperatorSignalsTest, ACtrlCWithinTheSecondBeforeTheSuspensionShutsDownIns
               std::string::npos)
         << out;
 }
+
+// A Ctrl-Z while the run sequence starts the frames: its stop waits until the
+// start has ended, with the streaming lock, and the signal that follows it must not.
+struct StartInProgressCase {
+    const char* what;
+    Settings settings;
+    const char* faults;
+    // Printed once the start, which holds the lock, has ended.
+    const char* startEnded;
+    int exitCode;
+    const char* closingLine;
+};
+
+class SignalAfterCtrlZTest : public FrontendServerProcess, public testing::WithParamInterface<StartInProgressCase> {
+protected:
+    void ctrlZWhileTheFramesStart()
+    {
+        start(GetParam().settings, GetParam().faults);
+        ASSERT_TRUE(waitForOutput("\nStarting streaming\n")) << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        signalGroup(SIGTSTP);
+        // Long enough for the Ctrl-Z to be taken before the next signal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+TEST_P(SignalAfterCtrlZTest, CtrlBackslashExitsBeforeTheStartEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileTheFramesStart());
+    signalGroup(SIGQUIT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    const std::string out = output();
+    EXPECT_EQ(count(out, GetParam().startEnded), 0u) << "the exit waited for the start to end\n" << out;
+    EXPECT_EQ(count(out, "Power Off"), 0u) << out;
+}
+
+TEST_P(SignalAfterCtrlZTest, CtrlCEndsTheRunWithoutASuspension)
+{
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileTheFramesStart());
+    signalGroup(SIGINT);
+    const int ended = waitForState();
+    ASSERT_TRUE(WIFEXITED(ended)) << (WIFSTOPPED(ended) ? "suspended after the Ctrl-C\n" : "") << output();
+    EXPECT_EQ(WEXITSTATUS(ended), GetParam().exitCode) << output();
+    EXPECT_NE(
+        findInOrder(output(), {GetParam().startEnded, "Device map 1 : Power Off API success", GetParam().closingLine}),
+        std::string::npos)
+        << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SignalAfterCtrlZTest,
+                         testing::Values(StartInProgressCase{"frames that never start on a slave",
+                                                             {{"frameCount", "30"}},
+                                                             "2:no-frame-start",
+                                                             "Device map 4 : Sensor Start failed",
+                                                             69,
+                                                             kFailed},
+                                         StartInProgressCase{"the dynamic updates", kDynamicUpdates, "", kStarted, 0,
+                                                             kSuccess}),
+                         caseName<StartInProgressCase>);
 
 struct ConfigurationStepCase {
     const char* what;
