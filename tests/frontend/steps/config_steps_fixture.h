@@ -13,9 +13,12 @@ class ConfigStepsTest : public SimCascadeTest {
 protected:
     using SimCascadeTest::SimCascadeTest;
 
-    void bringUp(const Settings& settings = {}, DeviceMap all = 0x0F)
+    void bringUp(const Settings& settings = {}, DeviceMap all = 0x0F) { bringUpFrom(sampleConfigWith(settings), all); }
+
+    // The same from a configuration file of the given text.
+    void bringUpFrom(const std::string& config, DeviceMap all)
     {
-        ASSERT_EQ(openConfigFile(writeConfig(settings)), 0);
+        ASSERT_EQ(openConfigFile(dir.write("mmwave.txt", config)), 0);
         readGlobalSettings(frontendState().cascade.settings);
         testing::internal::CaptureStdout();
         bool up = rlsInitDeviceContexts() == 0 && rlsOpenGPIO() == 0 && rlsDevicePowerOn() == 0 &&

@@ -96,6 +96,26 @@ TEST_F(ConfigStepsTest, AdvancedChirpTakesOneChirpEntryOverAllLoopsAndTheMiscCon
     EXPECT_DOUBLE_EQ(frontendState().waveform.report.frame_rate_hz, 0.2);
 }
 
+// The advanced chirp sends four profiles; the report describes the first of them.
+TEST_F(ConfigStepsTest, WithAdvancedChirpTheReportCarriesProfileZerosStartFrequency)
+{
+    // The sample's profile 0 at 77 GHz, then profiles 1 to 3 at 76, 81 and 79 GHz.
+    std::string config = sampleConfigWith({{"CascadeDeviceMap", "1"}, {"LinkAdvChirpTest", "1"}});
+    const std::uint32_t later[] = {1416758633u, 1509949440u, 1472666738u};
+    for (int k = 1; k <= 3; ++k) {
+        config +=
+            "profileId=" + std::to_string(k) + "\nstartFreqConst=" + std::to_string(later[k - 1]) + "\nrxGain=158\n";
+    }
+    bringUpFrom(config, 0x01);
+    std::string out;
+    ASSERT_EQ(run([] { return MMWL_profileConfig(1); }, out), 0) << out;
+    ProfileConfig last{};
+    ASSERT_EQ(rlGetProfileConfig(1, 3, &last), 0);
+    ASSERT_EQ(last.startFreqConst, later[2]) << "the chip did not get the file's four profiles";
+
+    EXPECT_NEAR(frontendState().waveform.report.start_frequency_ghz, 77.000258806, 1e-9);
+}
+
 TEST_F(ConfigStepsTest, TheAdvancedFrameIsReadBackAndLeavesTheReportsFrameValues)
 {
     bringUp({{"CascadeDeviceMap", "1"}, {"LinkAdvanceFrameTest", "1"}, {"numFrames", "7"}}, 0x01);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -281,6 +282,49 @@ TEST(SimChipFaultSwitches, EachFaultShowsOnlyOnItsChip)
         if (e.chip == 3 && e.eventId == kMssPowerUp) {
             EXPECT_TRUE(e.payload.empty());
         }
+    }
+}
+
+// Every switch of every chip, named, so that two cascades compare whole and a difference reads plainly.
+std::string switches(const CascadeFaults& faults)
+{
+    std::ostringstream text;
+    for (std::size_t chip = 0; chip < faults.size(); ++chip) {
+        const kelvaro::sim::ChipFaults& f = faults[chip];
+        text << "chip " << chip << ": noBoot " << f.noBoot << ", noRfStart " << f.noRfStart << ", noRfInit "
+             << f.noRfInit << ", noFrameStart " << f.noFrameStart << ", noFrameEnd " << f.noFrameEnd << ", bssFault "
+             << f.bssFault << ", loseReply " << f.loseReply << ", badCrc " << f.badCrc << ", errorReply "
+             << f.errorReply << ", wrongReplyId " << f.wrongReplyId << ", shortPayload " << f.shortPayload << "\n";
+    }
+    return text.str();
+}
+
+TEST(SimFaultsSetting, EachNameSetsItsOwnSwitchOnItsChipAndNoOther)
+{
+    using kelvaro::sim::ChipFaults;
+    const struct {
+        const char* name;
+        void (*set)(ChipFaults&);
+    } cases[] = {
+        {"no-boot", [](ChipFaults& f) { f.noBoot = true; }},
+        {"no-rf-start", [](ChipFaults& f) { f.noRfStart = true; }},
+        {"no-rf-init", [](ChipFaults& f) { f.noRfInit = true; }},
+        {"no-frame-start", [](ChipFaults& f) { f.noFrameStart = true; }},
+        {"no-frame-end", [](ChipFaults& f) { f.noFrameEnd = true; }},
+        {"lose-reply", [](ChipFaults& f) { f.loseReply = 1; }},
+        {"bad-crc", [](ChipFaults& f) { f.badCrc = 1; }},
+        {"error-reply", [](ChipFaults& f) { f.errorReply = 1; }},
+        {"wrong-reply-id", [](ChipFaults& f) { f.wrongReplyId = 1; }},
+        {"short-payload", [](ChipFaults& f) { f.shortPayload = 1; }},
+        {"bss-fault", [](ChipFaults& f) { f.bssFault = true; }},
+    };
+    for (const auto& c : cases) {
+        CascadeFaults faults{};
+        std::string error;
+        EXPECT_TRUE(kelvaro::sim::parseSimFaults(std::string("2:") + c.name, faults, error)) << c.name << ": " << error;
+        CascadeFaults expected{};
+        c.set(expected[2]);
+        EXPECT_EQ(switches(faults), switches(expected)) << c.name;
     }
 }
 

@@ -430,15 +430,15 @@ TEST_F(VelocityCorrection, WithoutTheMedianFilterASpikePassesAndTheHistoryStaysP
     EXPECT_EQ(speedMedianHistory().write_index, 0);
 }
 
-// A dense narrow arc of one sensor velocity, then a sparser wide arc of another.
-std::vector<Spot> twoClusters()
+// A dense narrow arc of 120 points of one sensor velocity, then a sparser wide arc of another.
+std::vector<Spot> twoClusters(int wide_points = 90)
 {
     std::vector<Spot> spots;
     for (int i = 0; i < 120; ++i) {
         const float azimuth = -3.0f + 0.05f * static_cast<float>(i);
         spots.push_back({20, azimuth, staticVelocity(azimuth, 12, 0)});
     }
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < wide_points; ++i) {
         const float azimuth = -30.0f + 0.5f * static_cast<float>(i);
         spots.push_back({40, azimuth, staticVelocity(azimuth, 5, 1)});
     }
@@ -451,18 +451,22 @@ TEST_F(VelocityCorrection, ClusterSelectionRules)
         const char* rule;
         float vs_x;
         const char* error;
+        std::vector<Spot> spots = twoClusters();
+        bool tie = false;  // both clusters have as many points
     };
     const Case cases[] = {
-        {"0", 12, nullptr},  // most points: the narrow arc
-        {"1", 5, nullptr},   // widest azimuth span
+        {"0", 12, nullptr},                          // most points: the narrow arc
+        {"0", 12, nullptr, twoClusters(120), true},  // a tie keeps the earlier cluster, the narrow arc
+        {"1", 5, nullptr},                           // widest azimuth span
         {"2", 12, "Unimplemented cluster selection option: 2"},
         {"7", 12, "Unknown cluster selection option: 7"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rule);
+        SCOPED_TRACE(testing::Message() << "rule " << c.rule << (c.tie ? ", a tie" : ""));
         start({{"rvc_cluster_select", c.rule}});
-        ASSERT_EQ(run(twoClusters()), 0);
+        ASSERT_EQ(run(c.spots), 0);
         EXPECT_EQ(summary().num_clusters, 2);
+        ASSERT_EQ(processor->clusters()[0].num_points == processor->clusters()[1].num_points, c.tie);
         EXPECT_NEAR(summary().vs_x, c.vs_x, 1e-3);
         EXPECT_EQ(c.error != nullptr && log->contains(c.error), c.error != nullptr);
     }

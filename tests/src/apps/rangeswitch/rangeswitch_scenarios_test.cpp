@@ -80,28 +80,32 @@ TEST_F(RangeswitchTest, NoGroupRunningMeansEvenShortRangeSwitches)
 }
 
 // After a failed restart every group is stopped: a repeated request must switch again, not report
-// success and leave no radar running.
-TEST_F(RangeswitchTest, AfterAFailedRestartTheSameModeSwitchesAgain)
+// success and leave no radar running, and so must a request for the mode that ran before.
+TEST_F(RangeswitchTest, AfterAFailedRestartTheSameModeAndThePreviousModeSwitchAgain)
 {
-    installConfigFiles({2});
-    setRunning(short_group);
+    installConfigFiles({1, 2});
+    setRunning(medium_group);
     setRestartAnswer(1, "0");
     auto service = start();
     ModeChangeClient client(service_port);
 
     EXPECT_EQ(requestMode(client, 1, 2), acknowledgement(1, 2, 0));
     EXPECT_EQ(requestMode(client, 2, 2), acknowledgement(2, 2, 0));
+    EXPECT_EQ(requestMode(client, 3, 1), acknowledgement(3, 1, 0));
 
     service->interrupt();
     EXPECT_EQ(service->waitForExit(exit_limit), 0);
     EXPECT_EQ(supervisorCalls(),
-              joined(joined(statusCallsUntil(short_group), switchCalls(long_group)), switchCalls(long_group)));
+              joined(joined(joined(statusCallsUntil(medium_group), switchCalls(long_group)), switchCalls(long_group)),
+                     switchCalls(medium_group)));
     EXPECT_EQ(service->errorLines(),
-              (Lines{"rangeswitch: Failed to update the mode: 256", "rangeswitch: Failed to update the mode: 256"}));
+              (Lines{"rangeswitch: Failed to update the mode: 256", "rangeswitch: Failed to update the mode: 256",
+                     "rangeswitch: Failed to update the mode: 256"}));
     EXPECT_EQ(serviceLines(service->outputLines()),
               (Lines{"rangeswitch: Listening to change radar modes requests on port 7770...",
                      "rangeswitch: Updating the radar mode to 2 (radar_streaming_processing_long)...",
                      "rangeswitch: Updating the radar mode to 2 (radar_streaming_processing_long)...",
+                     "rangeswitch: Updating the radar mode to 1 (radar_streaming_processing_medium)...",
                      "rangeswitch: Finished"}));
 }
 
