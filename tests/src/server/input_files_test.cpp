@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, InputFiles, testing::ValuesIn(kCases), caseName<I
 
 using InputFolder = PrivateNetworkTest;
 
-// The files around a FIFO are replayed; the FIFO itself is refused by name, like a file that does
-// not open, and does not end the folder's replay.
+// The recordings around a FIFO are replayed; the FIFO itself is refused by name, like a file that
+// does not open, and does not end the folder's replay.
 TEST_F(InputFolder, AFifoAmongTheRecordingsIsRefusedByName)
 {
     fs::create_directory(dir / "rec");
@@ -156,12 +156,13 @@ TEST_F(InputFolder, AFifoAmongTheRecordingsIsRefusedByName)
     const ProcessResult result =
         runDspServer(dir, {"--rawfolder=rec", "--peakval=rec/peakval.txt", "--csv", "-Dpeak_pruning_range=120"});
     EXPECT_EQ(result.exit_code, 0) << result.output;
-    const std::string folder = (dir / "rec").string();
+    const std::string folder = fs::canonical(dir / "rec").string();
     for (const std::string name : {"a.raw", "b.raw", "c.raw"}) {
         EXPECT_EQ(occurrences(result.output, "Processing file: " + folder + "/" + name + "\n"), 1u) << result.output;
     }
     EXPECT_EQ(occurrences(result.output, "Unable to open raw data file: " + folder + "/b.raw\n"), 1u) << result.output;
     EXPECT_EQ(csvRows(dir / "gpu-frames.csv"), 2u) << result.output;
+    EXPECT_EQ(occurrences(result.output, "partial frame"), 0u) << "whole recordings leave nothing over";
 }
 
 // Two and a half frames: two are processed, and the half frame left over is reported with its size.
