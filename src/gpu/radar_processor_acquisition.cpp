@@ -1,9 +1,9 @@
 #include "gpu/capture_device_reads.h"
 #include "gpu/radar_processor.h"
+#include "gpu/raw_frame_stream.h"
 
 #include <Poco/Format.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,11 +12,25 @@ namespace {
 using Clock = std::chrono::system_clock;
 constexpr std::size_t kFrameSamples = kDeviceSlots * kDeviceBlockSamples;
 
+// A timestamps line is one number: what a line holds beyond this is skipped without being kept.
+constexpr std::size_t kTimestampLineChars = 256;
+
 // Reads one whole frame straight into the managed raw buffer.
 bool readWholeFrame(std::istream& raw, uint32_t* frame)
 {
     raw.read(reinterpret_cast<char*>(frame), kRawFrameBytes);
     return raw.gcount() == static_cast<std::streamsize>(kRawFrameBytes);
+}
+
+std::string readTimestampLine(std::istream& timestamps)
+{
+    std::string line;
+    for (int ch = timestamps.get(); ch != std::char_traits<char>::eof() && ch != '\n'; ch = timestamps.get()) {
+        if (line.size() < kTimestampLineChars) {
+            line += static_cast<char>(ch);
+        }
+    }
+    return line;
 }
 
 }  // namespace
@@ -30,14 +44,16 @@ int RadarProcessor::processFrame()
 
     if (config.getBool("read_file")) {
         const std::string path = config.getString("rawfile");
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
+        RawFrameStream file;
+        file.open(path);
+        if (!file.is_open()) {
             logger->error(Poco::format("Unable to open raw data file: %s", path));
             status = -4;
         } else {
-            const std::size_t read = std::fread(d_raw, sizeof(uint32_t), kFrameSamples, file);
+            file.read(reinterpret_cast<char*>(d_raw), kRawFrameBytes);
+            const std::size_t read = static_cast<std::size_t>(file.gcount()) / sizeof(uint32_t);
             frame_time = Clock::now();
-            std::fclose(file);
+            file.close();
             if (read < kFrameSamples) {
                 logger->error(Poco::format("Cannot read raw data: %d != %d", static_cast<int>(read),
                                            static_cast<int>(kFrameSamples)));
@@ -99,8 +115,7 @@ int RadarProcessor::frameFromFile(std::istream& raw)
 
 int RadarProcessor::frameFromFile(std::istream& raw, std::istream& timestamps)
 {
-    std::string line;
-    std::getline(timestamps, line);
+    const std::string line = readTimestampLine(timestamps);
     const unsigned long ns = std::strtoul(line.c_str(), nullptr, 10);
     const Clock::time_point frame_time{std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns))};
     if (!readWholeFrame(raw, d_raw)) {

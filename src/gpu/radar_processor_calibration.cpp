@@ -8,8 +8,8 @@ int RadarProcessor::loadPeakValCalibration(const std::string& path, cufftComplex
         logger->error(file.error);
         return -1;
     }
-    if (!file.warning.empty()) {
-        logger->warning(file.warning);
+    for (const std::string& warning : file.warnings) {
+        logger->warning(warning);
     }
     for (unsigned int c = 0; c < channels; ++c) {
         table[c].x = file.coefficients[c].real();

@@ -1,7 +1,7 @@
 #include "gpu/raw_frame_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "utils/regular_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,13 +43,9 @@ RawFrameBuffer::~RawFrameBuffer()
 bool RawFrameBuffer::open(const std::string& path)
 {
     close();
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     // A directory opens but reads nothing, and a pipe or terminal has no positions to read at:
     // either would end the replay of its file as if it held no frame, without a word.
-    struct stat status {};
-    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-        close();
-    }
+    fd = openRegularFile(path);
     return fd >= 0;
 }
 

@@ -1,7 +1,12 @@
 #include "child_process.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 
 pid_t startProcess(const std::string& program, const std::vector<std::string>& args,
                    const std::string& working_directory, int output_fd)
@@ -30,8 +35,36 @@ int exitCodeOf(int wait_status)
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
+namespace {
+
+std::size_t residentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Why the child must be stopped now, or an empty text.
+std::string limitPassed(pid_t pid, std::chrono::steady_clock::time_point deadline, const ChildLimits& limits)
+{
+    if (std::chrono::steady_clock::now() > deadline) {
+        return "ran longer than " + std::to_string(limits.deadline.count()) + " ms";
+    }
+    const std::size_t resident = residentBytes(pid);
+    if (resident > limits.resident_bytes) {
+        return "held " + std::to_string(resident) + " bytes, more than " + std::to_string(limits.resident_bytes);
+    }
+    return {};
+}
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& working_directory)
+                         const std::string& working_directory, const ChildLimits& limits)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
@@ -43,14 +76,34 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         close(pipe_fds[0]);
         return {-1, "fork failed"};
     }
+    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
     std::string output;
+    std::string killed;
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof(buffer))) > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
+    for (;;) {
+        pollfd readable{pipe_fds[0], POLLIN, 0};
+        const int ready = poll(&readable, 1, 20);
+        if (ready > 0) {
+            const ssize_t n = read(pipe_fds[0], buffer, sizeof(buffer));
+            if (n <= 0) {
+                break;
+            }
+            output.append(buffer, static_cast<std::size_t>(n));
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (killed.empty()) {
+            killed = limitPassed(pid, deadline, limits);
+            if (!killed.empty()) {
+                kill(pid, SIGKILL);
+            }
+        }
     }
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!killed.empty()) {
+        output += "\n[killed: it " + killed + "]\n";
+    }
     return {exitCodeOf(status), output};
 }

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,16 @@ pid_t startProcess(const std::string& program, const std::vector<std::string>& a
 // A wait status as an exit code: the child's own, or 128 + the signal that ended it.
 int exitCodeOf(int wait_status);
 
+// How long a child may run and how much memory it may hold: a hang or an endless read then fails
+// the test instead of stalling the suite or exhausting the machine's memory. The defaults bound
+// nothing.
+struct ChildLimits {
+    std::chrono::milliseconds deadline = std::chrono::hours(24);
+    std::size_t resident_bytes = SIZE_MAX;
+};
+
 // Runs program to its end and returns its exit code and its standard output and standard error,
-// interleaved.
+// interleaved. A child that outlives the deadline or passes the resident memory of limits is killed
+// (exit code 137), and a last line of the output says which limit it passed.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& working_directory);
+                         const std::string& working_directory, const ChildLimits& limits = {});

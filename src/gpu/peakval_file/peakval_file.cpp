@@ -1,8 +1,9 @@
 #include "peakval_file/peakval_file.h"
 
+#include "utils/regular_file_stream.h"
+
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 #include <sys/stat.h>
 
@@ -78,7 +79,8 @@ bool fileExists(const std::string& path)
 
 PeakValFile readPeakValFile(const std::string& path, unsigned int channels)
 {
-    std::ifstream in(path);
+    RegularFileStream in;
+    in.open(path);
     if (!in.is_open()) {
         PeakValFile result;
         result.coefficients.assign(channels, std::complex<float>(1.0f, 0.0f));
@@ -96,6 +98,7 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
 
     std::complex<float> reference;
     bool ignored = false;
+    unsigned int values = 0;
     std::string line;
     unsigned int row = 0;
     for (; std::getline(in, line); ++row) {
@@ -136,6 +139,7 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
                 return result;
             }
             result.coefficients[row * kFileColumns + kChannelColumn[column]] = c;
+            ++values;
             start = end + 1;
         }
     }
@@ -149,8 +153,14 @@ PeakValFile parsePeakValFile(std::istream& in, const std::string& path, unsigned
         return result;
     }
     if (ignored) {
-        result.warning = "Ignoring values beyond " + std::to_string(table_rows) + " lines of " +
-                         std::to_string(kFileColumns) + " in peakval file " + path;
+        result.warnings.push_back("Ignoring values beyond " + std::to_string(table_rows) + " lines of " +
+                                  std::to_string(kFileColumns) + " in peakval file " + path);
+    }
+    // A file cut short leaves channels uncorrected; their gain and phase then bend every angle.
+    const unsigned int table_values = table_rows * kFileColumns;
+    if (values < table_values) {
+        result.warnings.push_back("Only " + std::to_string(values) + " of " + std::to_string(table_values) +
+                                  " values in peakval file " + path + ": the other channels are not calibrated");
     }
     return result;
 }

@@ -126,6 +126,24 @@ TEST_F(FrameLoops, AShortTimestampsFileIsReportedOnceNamingTheFirstFrameWithoutA
                                             folder + "/b.raw: its time is 0, as for every later frame of the file"}));
 }
 
+// What a file holds beyond its last whole frame is never processed: said once per file, with its size.
+TEST_F(FrameLoops, APartialFrameAtTheEndOfAFileIsReportedWithItsSize)
+{
+    std::ofstream("rec/c.raw") << "C";
+    CapturedLog log("FrameLoopsTest");
+    runReplayLoop(processor, rawFilesOfFolder("rec"), 0, logger);
+    const std::string folder = std::filesystem::absolute("rec").string();
+    std::vector<std::string> warnings;
+    for (const auto& m : log.messages()) {
+        if (m.rfind("Raw data file ", 0) == 0) {
+            warnings.push_back(m);
+        }
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Raw data file " + folder + "/a.raw ends in a partial frame: 2 bytes not processed",
+                            "Raw data file " + folder + "/c.raw ends in a partial frame: 1 bytes not processed"}));
+}
+
 TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)
 {
     CapturedLog log("FrameLoopsTest");
@@ -193,6 +211,25 @@ TEST(SigintHandler, WritesItsMessageAndClearsTheFlag)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ctrl-C detected .. exiting\n");
     EXPECT_FALSE(running.load());
     running.store(true);
+}
+
+// The folder's own name is no pattern: "g[1]" would not match itself, and "h*x" would also match
+// "hzzx" beside it. The names in the folder match as they always did: hidden ones too, and a
+// directory is listed with a trailing separator, so that its replay refuses it by name.
+TEST(ReplayList, TheFolderNameIsTakenLiterally)
+{
+    namespace fs = std::filesystem;
+    ScratchDirectory scratch;
+    for (const char* folder : {"g[1]/sub.raw", "h*x", "hzzx"}) {
+        fs::create_directories(folder);
+    }
+    for (const char* file : {"g[1]/a.raw", "g[1]/.x.raw", "g[1]/b.RAW", "g[1]/c.raw.bak", "h*x/a.raw", "hzzx/z.raw"}) {
+        std::ofstream(file) << "x";
+    }
+    const std::string here = fs::current_path().string();
+    EXPECT_EQ(rawFilesOfFolder("g[1]"),
+              (ReplayList{here + "/g[1]/.x.raw", here + "/g[1]/a.raw", here + "/g[1]/sub.raw/"}));
+    EXPECT_EQ(rawFilesOfFolder("h*x/"), ReplayList{here + "/h*x/a.raw"});
 }
 
 TEST(ReplayList, CompanionTimestampsPath)

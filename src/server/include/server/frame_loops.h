@@ -4,6 +4,7 @@
 #include "gpu/raw_frame_stream.h"
 #include "server/replay_list.h"
 #include "server/running_flag.h"
+#include "utils/regular_file_stream.h"
 
 #include <Poco/File.h>
 #include <Poco/Format.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 inline void countFrame(uint64_t& frame_count, int num_frames)
@@ -52,13 +52,15 @@ inline bool hasAnotherLine(std::istream& in)
 
 // Replay: -1 ends a file, any other failure ends the whole replay. The frame limit counts across
 // files. A file that does not open is reported and skipped; returns how many did not open.
+// frameFromFile reads a frame with one read of the raw stream, so when it returns -1 the stream's
+// gcount is what the file held beyond its last whole frame.
 template <typename Processor>
 std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num_frames, Poco::Logger& logger)
 {
     uint64_t frame_count = 0;
     std::size_t unopened = 0;
     RawFrameStream raw;
-    std::ifstream timestamps;
+    RegularFileStream timestamps;
     for (const auto& path : files) {
         raw.close();
         timestamps.close();
@@ -76,8 +78,13 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
         const std::string companion = timestampsPathFor(path);
         timestamps.clear();
         if (Poco::File(companion).exists()) {
-            logger.information("Using timestamps file: " + companion);
-            timestamps.open(companion, std::ios::in);
+            // One that is no regular file (a FIFO, a device) is not read: it could block or never end.
+            timestamps.open(companion);
+            if (timestamps.is_open()) {
+                logger.information("Using timestamps file: " + companion);
+            } else {
+                logger.warning("Unable to open timestamps file: " + companion + ", frame times taken from the clock");
+            }
         } else {
             logger.information("No timestamps file found");
         }
@@ -88,6 +95,10 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
             const int status =
                 timestamps.is_open() ? processor.frameFromFile(raw, timestamps) : processor.frameFromFile(raw);
             if (status == -1) {
+                if (raw.gcount() > 0) {
+                    logger.warning("Raw data file " + path + " ends in a partial frame: " +
+                                   std::to_string(raw.gcount()) + " bytes not processed");
+                }
                 break;
             }
             if (timestamps.is_open() && !stamped && !short_timestamps_reported) {

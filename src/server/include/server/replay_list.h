@@ -7,6 +7,8 @@
 
 using ReplayList = std::set<std::string>;
 
+// Every entry of the folder whose name matches "*.raw", as an absolute path (a directory's with a
+// trailing separator); the folder's own name is no pattern.
 ReplayList rawFilesOfFolder(const std::string& folder);
 
 // Companion of a raw file that holds one frame time per line: same path, extension "timestamps".

@@ -34,29 +34,49 @@ struct Entry {
 struct CalibrationCase {
     const char* name;
     std::vector<std::string> lines;
-    std::vector<Entry> expected;  // channels checked; every other one stays 1 + 0i
-    std::string error;            // expected part of the error; empty when the file is valid
-    bool warns;
+    std::vector<Entry> expected;        // channels checked; every other one stays 1 + 0i
+    std::string error;                  // expected part of the error; empty when the file is valid
+    std::vector<std::string> warnings;  // expected start of each warning, in order, before the path
 };
 
+const std::string kBeyond = "Ignoring values beyond 12 lines of 16";
+
 const std::vector<CalibrationCase> kCases = {
-    {"all ones", std::vector<std::string>(12, kOnes), {{0, {1, 0}}, {191, {1, 0}}}, "", false},
-    {"reference divides each value", {"(0,2):(0,1)"}, {{4, {1, 0}}, {5, {2, 0}}}, "", false},
+    {"all ones", std::vector<std::string>(12, kOnes), {{0, {1, 0}}, {191, {1, 0}}}, "", {}},
+    {"reference divides each value", {"(0,2):(0,1)"}, {{4, {1, 0}}, {5, {2, 0}}}, "", {"Only 2 of 192 values"}},
     {"file columns map onto channel columns",
      {"(1,0):(1,0):(1,0):(1,0):(2,0):(1,0):(1,0):(1,0):(4,0):(1,0):(1,0):(1,0):(0.5,0)"},
      {{12, {0.5f, 0}}, {8, {0.25f, 0}}, {0, {2, 0}}},
      "",
-     false},
+     {"Only 13 of 192 values"}},
     {"later lines keep the first reference",
      {"(1,1)", "", "", row("(1,1)", 12) + ":(2,0)"},
      {{48, {0.5f, 0.5f}}},
      "",
-     false},
-    {"an empty line takes a row", {"(1,0)", "", "(2,0)"}, {{16 + 4, {1, 0}}, {32 + 4, {0.5f, 0}}}, "", false},
-    {"a final colon adds no field", {"(1,0):(4,0):"}, {{5, {0.25f, 0}}, {6, {1, 0}}}, "", false},
-    {"a value without comma or parenthesis", {"(1,0):(3"}, {{5, {1.0f / 6, -1.0f / 6}}}, "", false},
-    {"untouched channels stay uncorrected", {"(2,0)"}, {{4, {1, 0}}, {100, {1, 0}}}, "", false},
-    {"fields past the sixteenth are ignored", {kOnes + ":(0,0)"}, {{3, {1, 0}}}, "", true},
+     {"Only 14 of 192 values"}},
+    {"an empty line takes a row",
+     {"(1,0)", "", "(2,0)"},
+     {{16 + 4, {1, 0}}, {32 + 4, {0.5f, 0}}},
+     "",
+     {"Only 2 of 192 values"}},
+    {"a final colon adds no field", {"(1,0):(4,0):"}, {{5, {0.25f, 0}}, {6, {1, 0}}}, "", {"Only 2 of 192 values"}},
+    {"a value without comma or parenthesis", {"(1,0):(3"}, {{5, {1.0f / 6, -1.0f / 6}}}, "", {"Only 2 of 192 values"}},
+    {"untouched channels stay uncorrected", {"(2,0)"}, {{4, {1, 0}}, {100, {1, 0}}}, "", {"Only 1 of 192 values"}},
+    {"a file cut in half", std::vector<std::string>(6, kOnes), {}, "", {"Only 96 of 192 values"}},
+    {"a short line",
+     [] {
+         std::vector<std::string> lines(12, kOnes);
+         lines[5] = row("(1,0)", 15);
+         return lines;
+     }(),
+     {},
+     "",
+     {"Only 191 of 192 values"}},
+    {"fields past the sixteenth are ignored",
+     {kOnes + ":(0,0)"},
+     {{3, {1, 0}}},
+     "",
+     {kBeyond, "Only 16 of 192 values"}},
     {"lines past the twelfth are ignored",
      [] {
          std::vector<std::string> lines(12, kOnes);
@@ -65,27 +85,27 @@ const std::vector<CalibrationCase> kCases = {
      }(),
      {{191, {1, 0}}},
      "",
-     true},
-    {"empty field", {"(1,0)::(1,0)"}, {}, "line 1, value 2", false},
-    {"line starting with a colon", {kOnes, ":(1,0)"}, {}, "line 2, value 1", false},
-    {"zero value", {"(1,0):(0,0)"}, {}, "line 1, value 2", false},
-    {"zero reference", {"(0,0):(1,0)"}, {}, "line 1, value 1", false},
-    {"infinite value", {"(1,0)", "(inf,0)"}, {}, "line 2, value 1", false},
-    {"not a number", {"(1,0):(nan,1)"}, {}, "line 1, value 2", false},
-    {"empty first line leaves no reference", {"", kOnes}, {}, "No reference value in peakval file", false},
-    {"an empty file has no reference", {}, {}, "No reference value in peakval file", false},
+     {kBeyond}},
+    {"empty field", {"(1,0)::(1,0)"}, {}, "line 1, value 2", {}},
+    {"line starting with a colon", {kOnes, ":(1,0)"}, {}, "line 2, value 1", {}},
+    {"zero value", {"(1,0):(0,0)"}, {}, "line 1, value 2", {}},
+    {"zero reference", {"(0,0):(1,0)"}, {}, "line 1, value 1", {}},
+    {"infinite value", {"(1,0)", "(inf,0)"}, {}, "line 2, value 1", {}},
+    {"not a number", {"(1,0):(nan,1)"}, {}, "line 1, value 2", {}},
+    {"empty first line leaves no reference", {"", kOnes}, {}, "No reference value in peakval file", {}},
+    {"an empty file has no reference", {}, {}, "No reference value in peakval file", {}},
     {"magnitudes whose squares overflow single precision",
      {"(1,0):(1e20,0):(0,-1e30):(1e-20,0)"},
      {{5, {1e-20f, 0}}, {6, {0, 1e-30f}}, {7, {1e20f, 0}}},
      "",
-     false},
-    {"a coefficient beyond single precision", {"(1e30,0):(1e-20,0)"}, {}, "Invalid value (1e-20,0)", false},
-    {"a coefficient that rounds to zero", {"(1e-30,0):(1e20,0)"}, {}, "Invalid value (1e20,0)", false},
+     {"Only 4 of 192 values"}},
+    {"a coefficient beyond single precision", {"(1e30,0):(1e-20,0)"}, {}, "Invalid value (1e-20,0)", {}},
+    {"a coefficient that rounds to zero", {"(1e-30,0):(1e20,0)"}, {}, "Invalid value (1e20,0)", {}},
     {"a bad field is quoted printable and short",
      {std::string("(1,0):\x01\x7f\\") + std::string(60, 'z')},
      {},
      "Invalid value \\x01\\x7f\\x5c" + std::string(37, 'z') + "... in peakval file",
-     false},
+     {}},
 };
 
 class PeakValFileTest : public testing::TestWithParam<CalibrationCase> {
@@ -113,7 +133,11 @@ TEST_P(PeakValFileTest, ReadsCoefficients)
         return;
     }
     ASSERT_EQ(file.error, "");
-    EXPECT_EQ(!file.warning.empty(), c.warns) << file.warning;
+    ASSERT_EQ(file.warnings.size(), c.warnings.size());
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+        EXPECT_EQ(file.warnings[i].rfind(c.warnings[i], 0), 0u) << file.warnings[i];
+        EXPECT_NE(file.warnings[i].find(" in peakval file " + path_), std::string::npos) << file.warnings[i];
+    }
     ASSERT_EQ(file.coefficients.size(), 192u);
     std::vector<Complex> expected(192, Complex(1, 0));
     for (const auto& e : c.expected) {
@@ -136,11 +160,13 @@ INSTANTIATE_TEST_SUITE_P(Files, PeakValFileTest, testing::ValuesIn(kCases),
                              return name;
                          });
 
-TEST(PeakValFile, ADirectoryCannotBeRead)
+// Refused before anything is read: a device like /dev/zero would be read as one line without end.
+TEST(PeakValFile, AnythingButARegularFileCannotBeRead)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string();
-    const PeakValFile file = readPeakValFile(dir, 192);
-    EXPECT_EQ(file.error, "Cannot read peakval file: " + dir);
+    for (const std::string& path : {std::filesystem::temp_directory_path().string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(readPeakValFile(path, 192).error, "Cannot read peakval file: " + path);
+    }
 }
 
 TEST(PeakValFile, AMissingFileIsReportedWithItsPath)

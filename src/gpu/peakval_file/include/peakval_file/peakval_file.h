@@ -12,12 +12,14 @@
 struct PeakValFile {
     // One coefficient per channel; entries the file does not reach stay 1 + 0i (no correction).
     std::vector<std::complex<float>> coefficients;
-    std::string error;    // empty when the file was read
-    std::string warning;  // set when values beyond the table were ignored
+    std::string error;  // empty when the file was read
+    // Values beyond the table that were ignored, and table entries the file does not reach.
+    std::vector<std::string> warnings;
 };
 
 bool fileExists(const std::string& path);
 
+// Anything but a regular file (a FIFO, a device, a directory) is refused without being read.
 PeakValFile readPeakValFile(const std::string& path, unsigned int channels);
 
 // The same over an open stream; `path` names it in the messages.

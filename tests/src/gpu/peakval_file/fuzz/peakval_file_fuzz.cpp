@@ -31,8 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const PeakValFile file = parsePeakValFile(in, "fuzz.txt", kChannels);
-    if (file.coefficients.size() != kChannels || !printable(file.error) || !printable(file.warning)) {
+    if (file.coefficients.size() != kChannels || !printable(file.error)) {
         std::abort();
+    }
+    for (const std::string& warning : file.warnings) {
+        if (!printable(warning)) {
+            std::abort();
+        }
     }
     if (file.error.empty()) {
         for (const auto& c : file.coefficients) {
