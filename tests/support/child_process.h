@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,3 +26,9 @@ int exitCodeOf(int wait_status);
 // interleaved.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& working_directory);
+
+// Runs body in a forked child and returns its standard output and standard error, interleaved. The
+// child may add only a bounded amount of memory (an allocation past it aborts it) and is killed at the
+// deadline, so that a body that would block or read for ever fails instead of holding up the tests.
+// exit_code: 0 when body returned, 128 + the signal that ended the child, -1 when the deadline passed.
+ProcessResult runInChild(const std::function<void()>& body, std::chrono::milliseconds deadline);

@@ -1,0 +1,26 @@
+#pragma once
+// Files named on a command line or in a setting are opened without waiting and kept only when they
+// are regular: opening a FIFO waits for its other end, a serial line for its carrier, and a device such
+// as /dev/zero reads without end.
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <string>
+
+// openRegularFile's result for a path that is a FIFO, a device, a socket or a directory.
+constexpr int kNotARegularFile = -2;
+
+// A close-on-exec descriptor of the regular file at path, opened with flags (O_RDONLY, or O_WRONLY with
+// O_CREAT and O_TRUNC, which create it for everyone to read and write, less the umask); its reads and
+// writes block as usual. -1 when it does not open (errno says why), kNotARegularFile when it is no
+// regular file.
+int openRegularFile(const std::string& path, int flags = O_RDONLY);
+
+// "<path> is not a regular file", the line that names a file refused as kNotARegularFile.
+std::string notARegularFileMessage(const std::string& path);
+
+// openRegularFile as a stream, for reading (mode "r") or writing (mode "w", created or truncated);
+// nullptr when it does not open, after printing notARegularFileMessage on standard output when it is
+// no regular file.
+std::FILE* openRegularStream(const std::string& path, const char* mode);
