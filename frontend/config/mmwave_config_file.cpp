@@ -2,6 +2,8 @@
 
 #include "config_scanner.h"
 
+#include "utils/regular_file.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +63,9 @@ int openConfigFile(const std::string& path)
     if (gConfigFile != nullptr) {
         return 0;
     }
-    gConfigFile = std::fopen(path.c_str(), "rt");
+    // Opened as it is now, whatever a check of the name found earlier: a FIFO would block the open and
+    // a device such as /dev/zero would never let a reader reach the end of the file.
+    gConfigFile = openRegularStream(path, "r");
     if (gConfigFile == nullptr) {
         std::puts("failed to open config file");
         return -1;

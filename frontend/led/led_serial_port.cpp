@@ -9,12 +9,13 @@
 
 namespace {
 
-void printPortError(const char* call, int error)
+void printPortError(const char* call, int error, const std::string& device)
 {
     std::printf(
         "=================================== LED Serial Port Error "
         "===================================\n\n");
     std::printf("Error %i from %s: %s\n", error, call, std::strerror(error));
+    std::printf("LED serial device: %s\n", device.c_str());
 }
 
 void makeRaw(termios& tty)
@@ -35,8 +36,9 @@ void makeRaw(termios& tty)
 
 int ledOpenSerialPort(int* descriptor, const std::string& device)
 {
-    // O_NOCTTY: the LED line must never become the controlling terminal.
-    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+    // O_NOCTTY: the LED line must never become the controlling terminal. O_NONBLOCK: a serial line
+    // that does not ignore its modem lines yet would hold the open until the controller raised carrier.
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         std::printf("Error %i from open: %s\n", error, std::strerror(error));
@@ -44,13 +46,20 @@ int ledOpenSerialPort(int* descriptor, const std::string& device)
     }
     termios tty{};
     if (tcgetattr(fd, &tty) != 0) {
-        printPortError("tcgetattr", errno);
+        printPortError("tcgetattr", errno, device);
         close(fd);
         return -1;
     }
     makeRaw(tty);
     if (tcsetattr(fd, TCSANOW, &tty) != 0) {
-        printPortError("tcsetattr", errno);
+        printPortError("tcsetattr", errno, device);
+        close(fd);
+        return -1;
+    }
+    // Modem lines are ignored now; the reads must wait their time-out for the acknowledgement.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        printPortError("fcntl", errno, device);
         close(fd);
         return -1;
     }

@@ -3,6 +3,8 @@
 #include "json_values.h"
 #include "report/utc_time_stamp.h"
 
+#include "utils/regular_file.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +64,8 @@ JSONReportFileGenerator::~JSONReportFileGenerator() = default;
 void JSONReportFileGenerator::writeStreamingReport(ReportParameters p, const std::string& outputFolder)
 {
     const std::string temporaryName = outputFolder + "/streaming_report" + ".json";
-    std::FILE* file = std::fopen(temporaryName.c_str(), "w");
+    // The folder is the operator's: a FIFO of this name in it would block the open while the chips stream.
+    std::FILE* file = openRegularStream(temporaryName, "w");
     if (file == nullptr) {
         std::printf("Can't create a report file.\n");
         return;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 
 pid_t startProcess(const std::string& program, const std::vector<std::string>& args,
                    const std::string& working_directory, int output_fd)
@@ -61,6 +63,42 @@ std::string limitPassed(pid_t pid, std::chrono::steady_clock::time_point deadlin
     return {};
 }
 
+// Reads the child's output to its end, and kills the child when it passes a limit; its exit code and
+// output.
+ProcessResult collect(pid_t pid, int output_fd, const ChildLimits& limits)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
+    std::string output;
+    std::string killed;
+    char buffer[4096];
+    for (;;) {
+        pollfd readable{output_fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, 20);
+        if (ready > 0) {
+            const ssize_t n = read(output_fd, buffer, sizeof(buffer));
+            if (n <= 0) {
+                break;
+            }
+            output.append(buffer, static_cast<std::size_t>(n));
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (killed.empty()) {
+            killed = limitPassed(pid, deadline, limits);
+            if (!killed.empty()) {
+                kill(pid, SIGKILL);
+            }
+        }
+    }
+    close(output_fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!killed.empty()) {
+        output += "\n[killed: it " + killed + "]\n";
+    }
+    return {exitCodeOf(status), output};
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
@@ -76,34 +114,34 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         close(pipe_fds[0]);
         return {-1, "fork failed"};
     }
-    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
-    std::string output;
-    std::string killed;
-    char buffer[4096];
-    for (;;) {
-        pollfd readable{pipe_fds[0], POLLIN, 0};
-        const int ready = poll(&readable, 1, 20);
-        if (ready > 0) {
-            const ssize_t n = read(pipe_fds[0], buffer, sizeof(buffer));
-            if (n <= 0) {
-                break;
-            }
-            output.append(buffer, static_cast<std::size_t>(n));
-        } else if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (killed.empty()) {
-            killed = limitPassed(pid, deadline, limits);
-            if (!killed.empty()) {
-                kill(pid, SIGKILL);
-            }
-        }
+    return collect(pid, pipe_fds[0], limits);
+}
+
+ProcessResult runInChild(const std::function<void()>& body, const ChildLimits& limits)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return {-1, "pipe failed"};
     }
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!killed.empty()) {
-        output += "\n[killed: it " + killed + "]\n";
+    // Nothing buffered before the fork is written twice.
+    std::fflush(stdout);
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (dup2(pipe_fds[1], STDOUT_FILENO) < 0 || dup2(pipe_fds[1], STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        body();
+        std::fflush(stdout);
+        std::cout.flush();
+        _exit(0);
     }
-    return {exitCodeOf(status), output};
+    close(pipe_fds[1]);
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        return {-1, "fork failed"};
+    }
+    return collect(pid, pipe_fds[0], limits);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,8 @@ struct ChildLimits {
 // (exit code 137), and a last line of the output says which limit it passed.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& working_directory, const ChildLimits& limits = {});
+
+// Runs body in a forked child of this test program, under the same limits as runProcess; the exit code
+// is 0 when body returned. For a call that could block or read for ever, so that it fails the test
+// instead of holding up the suite.
+ProcessResult runInChild(const std::function<void()>& body, const ChildLimits& limits);

@@ -2,14 +2,14 @@
 
 #include "rangeswitch/range_mode_table.h"
 
+#include "utils/regular_file.h"
+
 #include <kelvaro_radar_api_core/point_cloud_packet.h>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <cerrno>
-#include <fstream>
 #include <iostream>
 #include <utility>
 
@@ -107,13 +107,16 @@ bool RangeSwitchService::modeSupported(std::uint16_t mode) const
         std::cerr << "Unkown radar mode: " << static_cast<int>(mode) << std::endl;
         return false;
     }
-    // Only a regular file counts: opening a FIFO would wait for a writer, a directory is no file.
+    // Only a regular file counts, and the test cannot wait: a request that hung on a FIFO would leave
+    // every later request unanswered.
     const std::string path = settings_.config_dir + range_mode_table[mode].config_file;
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    const int fd = openRegularFile(path);
+    if (fd == kNotARegularFile)
+        std::cerr << prefix << notARegularFileMessage(path) << std::endl;
+    if (fd < 0)
         return false;
-    std::ifstream config(path);
-    return config.is_open();
+    close(fd);
+    return true;
 }
 
 void RangeSwitchService::handleRequest(const ModeChangeRequest& request, const sockaddr_in& sender,

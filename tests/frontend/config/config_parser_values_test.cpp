@@ -1,7 +1,10 @@
 #include "config/mmwave_config_parser.h"
 #include "config_file_fixture.h"
 #include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/odd_files.h"
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -100,6 +103,27 @@ TEST(ConfigFile, OpenFailsForAMissingFileWithItsMessage)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to open config file\n");
     EXPECT_FALSE(isConfigFileOpen());
 }
+
+class ConfigFileOddFileTest : public ::testing::TestWithParam<OddFileCase> {};
+
+// The program checks the name at its start but opens the file only after the power-on and the first LED
+// message, and the range-mode profiles are opened by names nothing has checked.
+TEST_P(ConfigFileOddFileTest, IsRefusedAtOnceAndNamed)
+{
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    const ProcessResult run = runInChild(
+        [&] {
+            std::printf("open: %d\n", openConfigFile(path));
+            GlobalSettings settings{};
+            readGlobalSettings(settings);
+        },
+        kHangLimits);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, path + " is not a regular file\nfailed to open config file\nopen: -1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OddFiles, ConfigFileOddFileTest, ::testing::ValuesIn(kOddFiles), caseName<OddFileCase>);
 
 TEST(ConfigFile, TrimWhitespaceTrimsInPlace)
 {

@@ -1,6 +1,7 @@
 #include "led/led_controller.h"
 #include "frontend/pty_peer.h"
 #include "support/case_name.h"
+#include "support/odd_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -140,17 +141,34 @@ TEST(LedController, AMissingDeviceFailsToOpen)
               "LED Controller Error: failed to initialise the serial port");
 }
 
-TEST(LedController, ADeviceThatIsNoTerminalFailsToConfigure)
+std::string plainFileIn(const TempDir& dir)
+{
+    return dir.write("plain_file", "");
+}
+
+class LedNotATerminalTest : public ::testing::TestWithParam<OddFileCase> {};
+
+// A setting may name anything: what is no serial line fails like a controller that cannot be reached,
+// and says which device it was.
+TEST_P(LedNotATerminalTest, FailsToConfigureAndNamesTheDevice)
 {
     TempDir dir;
-    const std::string notATerminal = dir.write("plain_file", "");
+    const std::string device = GetParam().make(dir);
     int descriptor = -1;
     int result = 0;
-    const std::string printed = capturedStdout([&] { result = ledOpenSerialPort(&descriptor, notATerminal); });
+    const std::string printed = capturedStdout([&] { result = ledOpenSerialPort(&descriptor, device); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(descriptor, -1);
     EXPECT_NE(printed.find("LED Serial Port Error"), std::string::npos);
-    EXPECT_NE(printed.find("Error 25 from tcgetattr: Inappropriate ioctl for device\n"), std::string::npos);
+    EXPECT_NE(
+        printed.find("Error 25 from tcgetattr: Inappropriate ioctl for device\nLED serial device: " + device + "\n"),
+        std::string::npos)
+        << printed;
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, LedNotATerminalTest,
+                         ::testing::Values(OddFileCase{"a plain file", plainFileIn}, OddFileCase{"a FIFO", fifoIn},
+                                           OddFileCase{"a device", endlessDevice}),
+                         caseName<OddFileCase>);
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "report/json_report_file_generator.h"
+#include "support/child_process.h"
+#include "support/odd_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -151,6 +154,20 @@ TEST_F(JsonReportTest, AMissingOutputFolderWritesNothing)
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create a report file.\n");
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// The output folder is the operator's: a FIFO under the temporary name would block the open while the
+// chips stream.
+TEST_F(JsonReportTest, AFifoUnderTheTemporaryNameIsNamedAndLeftAlone)
+{
+    sensorFiles("SN1", "1 0");
+    const std::string fifo = (output() / "streaming_report.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const ProcessResult run =
+        runInChild([&] { generator().writeStreamingReport(sampleParameters(), output().string()); }, kHangLimits);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, fifo + " is not a regular file\nCan't create a report file.\n");
+    EXPECT_EQ(filesIn(output()), std::set<std::string>{"streaming_report.json"});
 }
 
 // A file size limit fails the writes the way a full file system does.

@@ -124,7 +124,8 @@ TEST_F(RangeswitchTest, SupervisorCommandsInheritNoSocket)
     EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
 }
 
-// Opening a FIFO would wait for a writer for ever; only a regular file makes a mode supported.
+// Opening a FIFO would wait for a writer for ever; only a regular file makes a mode supported, and a file
+// refused for what it is is named.
 TEST_F(RangeswitchTest, AFifoInPlaceOfTheModeFileIsNoModeFile)
 {
     installConfigFiles({0});
@@ -134,7 +135,9 @@ TEST_F(RangeswitchTest, AFifoInPlaceOfTheModeFileIsNoModeFile)
     EXPECT_EQ(requestMode(client, 1, 1), acknowledgement(1, 1, 1));
     service->interrupt();
     EXPECT_EQ(service->waitForExit(exit_limit), 0);
-    EXPECT_EQ(service->errorLines(), Lines{"rangeswitch: Unsupported mode change requested: 1"});
+    EXPECT_EQ(service->errorLines(),
+              (Lines{"rangeswitch: /etc/kelvaro/radar_medium_range_mmwconfig.txt is not a regular file",
+                     "rangeswitch: Unsupported mode change requested: 1"}));
     EXPECT_EQ(supervisorCalls(), statusCallsUntil(nullptr));
 }
 
