@@ -1,7 +1,5 @@
 #include "gpu/raw_frame_stream.h"
 
-#include "utils/regular_file.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 1 << 16;
 // Reads from this size on are split; a piece is at least this large.
 constexpr std::streamsize kSplitBytes = std::streamsize{2} << 20;
 constexpr unsigned int kMaxReaders = 8;
@@ -35,45 +32,6 @@ std::streamsize readAt(int fd, char* s, std::streamsize n, long long offset)
 
 }  // namespace
 
-RawFrameBuffer::~RawFrameBuffer()
-{
-    close();
-}
-
-bool RawFrameBuffer::open(const std::string& path)
-{
-    close();
-    // A directory opens but reads nothing, and a pipe or terminal has no positions to read at:
-    // either would end the replay of its file as if it held no frame, without a word.
-    fd = openRegularFile(path);
-    return fd >= 0;
-}
-
-void RawFrameBuffer::close()
-{
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    fd = -1;
-    position = 0;
-    setg(nullptr, nullptr, nullptr);
-}
-
-RawFrameBuffer::int_type RawFrameBuffer::underflow()
-{
-    if (gptr() < egptr()) {
-        return traits_type::to_int_type(*gptr());
-    }
-    if (fd < 0) {
-        return traits_type::eof();
-    }
-    buffer.resize(kBufferBytes);
-    const std::streamsize got = readAt(fd, buffer.data(), static_cast<std::streamsize>(buffer.size()), position);
-    position += got;
-    setg(buffer.data(), buffer.data(), buffer.data() + got);
-    return got > 0 ? traits_type::to_int_type(buffer[0]) : traits_type::eof();
-}
-
 std::streamsize RawFrameBuffer::xsgetn(char* s, std::streamsize n)
 {
     const std::streamsize buffered = std::min<std::streamsize>(n, egptr() - gptr());
@@ -81,12 +39,12 @@ std::streamsize RawFrameBuffer::xsgetn(char* s, std::streamsize n)
         std::memcpy(s, gptr(), static_cast<std::size_t>(buffered));
         gbump(static_cast<int>(buffered));
     }
-    if (buffered == n || fd < 0) {
+    if (buffered == n || fd() < 0) {
         return buffered;
     }
     const std::streamsize rest = n - buffered;
     const std::streamsize got =
-        rest >= kSplitBytes ? readSideBySide(s + buffered, rest) : readAt(fd, s + buffered, rest, position);
+        rest >= kSplitBytes ? readSideBySide(s + buffered, rest) : readAt(fd(), s + buffered, rest, position);
     position += got;
     return buffered + got;
 }
@@ -102,7 +60,7 @@ std::streamsize RawFrameBuffer::readSideBySide(char* s, std::streamsize n)
     auto readPiece = [&](unsigned int k) {
         const std::streamsize first = piece * k;
         const std::streamsize size = std::min(piece, n - first);
-        got[k] = readAt(fd, s + first, size, position + first);
+        got[k] = readAt(fd(), s + first, size, position + first);
     };
     for (unsigned int k = 1; k < readers; ++k) {
         threads.emplace_back(readPiece, k);
@@ -119,13 +77,4 @@ std::streamsize RawFrameBuffer::readSideBySide(char* s, std::streamsize n)
         }
     }
     return total;
-}
-
-void RawFrameStream::open(const std::string& path)
-{
-    if (file.open(path)) {
-        clear();
-    } else {
-        setstate(std::ios::failbit);
-    }
 }

@@ -7,6 +7,12 @@
 #include <cerrno>
 #include <ios>
 
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+}  // namespace
+
 RegularFileBuffer::~RegularFileBuffer()
 {
     close();
@@ -15,16 +21,18 @@ RegularFileBuffer::~RegularFileBuffer()
 bool RegularFileBuffer::open(const std::string& path)
 {
     close();
-    fd = openRegularFile(path);
-    return fd >= 0;
+    const int fd = openRegularFile(path);
+    fd_ = fd >= 0 ? fd : -1;
+    return isOpen();
 }
 
 void RegularFileBuffer::close()
 {
-    if (fd >= 0) {
-        ::close(fd);
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
-    fd = -1;
+    fd_ = -1;
+    position = 0;
     setg(nullptr, nullptr, nullptr);
 }
 
@@ -33,25 +41,18 @@ RegularFileBuffer::int_type RegularFileBuffer::underflow()
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
-    if (fd < 0) {
+    if (fd_ < 0) {
         return traits_type::eof();
     }
+    buffer.resize(kBufferBytes);
     ssize_t got = 0;
     do {
-        got = ::read(fd, buffer.data(), buffer.size());
+        got = pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw std::ios_base::failure("read failed");
     }
+    position += got;
     setg(buffer.data(), buffer.data(), buffer.data() + got);
     return got > 0 ? traits_type::to_int_type(buffer[0]) : traits_type::eof();
-}
-
-void RegularFileStream::open(const std::string& path)
-{
-    if (file.open(path)) {
-        clear();
-    } else {
-        setstate(std::ios::failbit);
-    }
 }
