@@ -127,11 +127,14 @@ TEST_F(FrameLoops, AShortTimestampsFileIsReportedOnceNamingTheFirstFrameWithoutA
 }
 
 // What a file holds beyond its last whole frame is never processed: said once per file, with its size.
-TEST_F(FrameLoops, APartialFrameAtTheEndOfAFileIsReportedWithItsSize)
+// A file that holds nothing is said to be empty instead, and the files after it are still replayed.
+TEST_F(FrameLoops, APartialFrameAtTheEndOfAFileIsReportedWithItsSizeAndAnEmptyFileAsEmpty)
 {
+    std::ofstream("rec/ab.raw");
     std::ofstream("rec/c.raw") << "C";
     CapturedLog log("FrameLoopsTest");
     runReplayLoop(processor, rawFilesOfFolder("rec"), 0, logger);
+    EXPECT_EQ(processor.frames, (std::vector<std::string>{"A001@1", "A002@2", "A003@", "B001", "B002", "B003"}));
     const std::string folder = std::filesystem::absolute("rec").string();
     std::vector<std::string> warnings;
     for (const auto& m : log.messages()) {
@@ -141,7 +144,25 @@ TEST_F(FrameLoops, APartialFrameAtTheEndOfAFileIsReportedWithItsSize)
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "Raw data file " + folder + "/a.raw ends in a partial frame: 2 bytes not processed",
+                            "Raw data file " + folder + "/ab.raw is empty: it holds no frame",
                             "Raw data file " + folder + "/c.raw ends in a partial frame: 1 bytes not processed"}));
+}
+
+// A read that fails gets nothing, as the end of an empty file does, but says nothing of the file's size.
+TEST_F(FrameLoops, AFileWhoseFirstReadFailsIsNotCalledEmpty)
+{
+    struct FailingRead {
+        int frameFromFile(std::istream& raw)
+        {
+            raw.setstate(std::ios::badbit);
+            return -1;
+        }
+        int frameFromFile(std::istream& raw, std::istream&) { return frameFromFile(raw); }
+    } failing;
+    CapturedLog log("FrameLoopsTest");
+    runReplayLoop(failing, ReplayList{"rec/b.raw"}, 0, logger);
+    EXPECT_TRUE(log.contains("Processing file: rec/b.raw"));
+    EXPECT_FALSE(log.contains("is empty"));
 }
 
 TEST_F(FrameLoops, LiveFramesGoOnAfterErrorsUntilTheLimit)

@@ -92,6 +92,11 @@ const std::vector<InputCase> kCases = {
      {"--rawfile=short.raw", "--peakval=peakval.txt"},
      0,
      {"No timestamps file found", "Raw data file short.raw ends in a partial frame: 1000 bytes not processed"}},
+    // The last text shows that no other warning names the file.
+    {"empty recording",
+     {"--rawfile=empty.raw", "--peakval=peakval.txt"},
+     0,
+     {"No timestamps file found", "Raw data file empty.raw is empty: it holds no frame", "Raw data file empty.raw "}},
     {"timestamps file that is a FIFO",
      {"--rawfile=piped.raw", "--peakval=peakval.txt"},
      0,
@@ -125,6 +130,7 @@ protected:
         for (const char* raw : {"short.raw", "piped.raw", "zeros.raw"}) {
             writeBytes(dir / raw, 1000);
         }
+        writeBytes(dir / "empty.raw", 0);
         makeFifo(dir / "piped.timestamps");
         fs::create_symlink("/dev/zero", dir / "zeros.timestamps");
     }
@@ -142,16 +148,31 @@ TEST_P(InputFiles, ExitCodeAndMessages)
 
 INSTANTIATE_TEST_SUITE_P(Runs, InputFiles, testing::ValuesIn(kCases), caseName<InputCase>);
 
-using InputFolder = PrivateNetworkTest;
+// A file in a folder of recordings that holds none itself.
+struct OddFileCase {
+    const char* what;
+    void (*make)(const fs::path&);
+    std::string (*report)(const std::string& path);
+};
 
-// The recordings around a FIFO are replayed; the FIFO itself is refused by name, like a file that
-// does not open, and does not end the folder's replay.
-TEST_F(InputFolder, AFifoAmongTheRecordingsIsRefusedByName)
+const std::vector<OddFileCase> kOddFiles = {
+    {"FIFO", [](const fs::path& path) { makeFifo(path); },
+     [](const std::string& path) { return "Unable to open raw data file: " + path + "\n"; }},
+    {"empty file", [](const fs::path& path) { writeBytes(path, 0); },
+     [](const std::string& path) { return "Raw data file " + path + " is empty: it holds no frame\n"; }},
+};
+
+class InputFolder : public PrivateNetworkTest, public testing::WithParamInterface<OddFileCase> {};
+
+// The recordings around the odd file are replayed; the odd file is reported once by name, a FIFO
+// refused like a file that does not open, and neither ends the folder's replay.
+TEST_P(InputFolder, TheOddFileAmongTheRecordingsIsReportedByName)
 {
+    const OddFileCase& c = GetParam();
     fs::create_directory(dir / "rec");
     writeRecording(dir / "rec", {kScene}, 0);
     fs::rename(dir / "rec" / "rec.raw", dir / "rec" / "a.raw");
-    makeFifo(dir / "rec" / "b.raw");
+    c.make(dir / "rec" / "b.raw");
     fs::create_hard_link(dir / "rec" / "a.raw", dir / "rec" / "c.raw");
     const ProcessResult result =
         runDspServer(dir, {"--rawfolder=rec", "--peakval=rec/peakval.txt", "--csv", "-Dpeak_pruning_range=120"});
@@ -160,13 +181,19 @@ TEST_F(InputFolder, AFifoAmongTheRecordingsIsRefusedByName)
     for (const std::string name : {"a.raw", "b.raw", "c.raw"}) {
         EXPECT_EQ(occurrences(result.output, "Processing file: " + folder + "/" + name + "\n"), 1u) << result.output;
     }
-    EXPECT_EQ(occurrences(result.output, "Unable to open raw data file: " + folder + "/b.raw\n"), 1u) << result.output;
+    EXPECT_EQ(occurrences(result.output, c.report(folder + "/b.raw")), 1u) << result.output;
+    EXPECT_EQ(occurrences(result.output, "/b.raw"), 2u) << "named only where processed and reported:\n"
+                                                        << result.output;
     EXPECT_EQ(csvRows(dir / "gpu-frames.csv"), 2u) << result.output;
     EXPECT_EQ(occurrences(result.output, "partial frame"), 0u) << "whole recordings leave nothing over";
 }
 
+INSTANTIATE_TEST_SUITE_P(Runs, InputFolder, testing::ValuesIn(kOddFiles), caseName<OddFileCase>);
+
+using InputRecording = PrivateNetworkTest;
+
 // Two and a half frames: two are processed, and the half frame left over is reported with its size.
-TEST_F(InputFolder, APartialLastFrameIsReportedAndNotProcessed)
+TEST_F(InputRecording, APartialLastFrameIsReportedAndNotProcessed)
 {
     writeRecording(dir, {kScene, kScene}, 0);
     std::ofstream(dir / "rec.raw", std::ios::binary | std::ios::app) << std::string(kFrameBytes / 2, '\0');

@@ -95,7 +95,11 @@ std::size_t runReplayLoop(Processor& processor, const ReplayList& files, int num
             const int status =
                 timestamps.is_open() ? processor.frameFromFile(raw, timestamps) : processor.frameFromFile(raw);
             if (status == -1) {
-                if (raw.gcount() > 0) {
+                // Only an end met at the file's first read, with nothing read and no read error,
+                // shows that it holds nothing: a failed read also gets nothing.
+                if (file_frame == 1 && raw.gcount() == 0 && !raw.bad()) {
+                    logger.warning("Raw data file " + path + " is empty: it holds no frame");
+                } else if (raw.gcount() > 0) {
                     logger.warning("Raw data file " + path + " ends in a partial frame: " +
                                    std::to_string(raw.gcount()) + " bytes not processed");
                 }
