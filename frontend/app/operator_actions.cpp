@@ -1,44 +1,20 @@
 #include "operator_actions.h"
 
-#include "default_action.h"
-
-#include "app/suspension_check.h"
 #include "cascade/cascade_control.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 // Between the stop of streaming and the suspension, as the operator is used to.
 constexpr auto kSuspendDelay = std::chrono::milliseconds(1000);
 
-// The hints only over a radar that streams again.
-void continueStreaming()
-{
-    if (cascadeOperatorStartStreaming() != 0) {
-        std::puts("ERROR: Restarting streaming failed");
-        return;
-    }
-    cascadePrintOperatorHints();
-}
-
-// Suspends the process; returns once it has been continued, with SIGTSTP left
-// to the signal thread again.
-void suspendProcess()
-{
-    raiseWithDefaultAction(SIGTSTP);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 }  // namespace
 
-OperatorActions::OperatorActions() : thread_(&OperatorActions::serve, this) {}
+OperatorActions::OperatorActions(std::function<void()> suspend)
+    : suspend_(std::move(suspend)), thread_(&OperatorActions::serve, this)
+{}
 
 OperatorActions::~OperatorActions()
 {
@@ -54,12 +30,11 @@ void OperatorActions::stopAndSuspend()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (suspending_) {
+        if (ended_ || wish_ == Wish::Suspend) {
             return;
         }
-        suspending_ = true;
-        suspendAt_.reset();
-        queue_.push_back(Action::Stop);
+        wish_ = Wish::Suspend;
+        due_ = true;
     }
     wake_.notify_one();
 }
@@ -68,46 +43,59 @@ void OperatorActions::restart()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        suspending_ = false;
-        suspendAt_.reset();
-        queue_.push_back(Action::Restart);
+        if (ended_) {
+            return;
+        }
+        wish_ = Wish::Stream;
+        due_ = true;
     }
     wake_.notify_one();
 }
 
-void OperatorActions::cancelSuspension()
+void OperatorActions::end()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        suspending_ = false;
-        suspendAt_.reset();
+        ended_ = true;
     }
     wake_.notify_one();
+}
+
+bool OperatorActions::takeSuspension()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool take = !ended_ && !due_ && wish_ == Wish::Suspend;
+    if (take) {
+        wish_ = Wish::None;
+    }
+    return take;
+}
+
+bool OperatorActions::stillWanted()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !ended_ && !due_;
 }
 
 void OperatorActions::serve()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!finished_) {
-        if (!queue_.empty()) {
-            const Action action = queue_.front();
-            queue_.pop_front();
+        if (!ended_ && due_) {
+            const Wish wish = wish_;
+            due_ = false;
+            suspendAt_.reset();
             lock.unlock();
-            if (action == Action::Stop) {
-                cascadeOperatorStopStreaming();
-            } else {
-                continueStreaming();
-            }
+            carryOut(wish);
             lock.lock();
-            // The second runs from the end of the stop, however long it waited for the frames' start to end.
-            if (action == Action::Stop && suspending_) {
-                suspendAt_ = std::chrono::steady_clock::now() + kSuspendDelay;
-            }
-        } else if (suspendAt_ && std::chrono::steady_clock::now() >= *suspendAt_) {
+        } else if (!ended_ && suspendAt_ && std::chrono::steady_clock::now() >= *suspendAt_) {
+            suspendAt_.reset();
             lock.unlock();
-            suspendUnlessCancelled();
+            // Frames that started during the second, as the configuration ended, are stopped too, and none
+            // starts again before the process has been continued.
+            cascadeOperatorStopStreaming([this] { return stillWanted(); }, suspend_);
             lock.lock();
-        } else if (suspendAt_) {
+        } else if (!ended_ && suspendAt_) {
             wake_.wait_until(lock, *suspendAt_);
         } else {
             wake_.wait(lock);
@@ -115,24 +103,27 @@ void OperatorActions::serve()
     }
 }
 
-// Frames that started during the second, as the configuration ended, are
-// stopped too, and none starts again before the process has been continued.
-void OperatorActions::suspendUnlessCancelled()
+void OperatorActions::carryOut(Wish wish)
 {
-    cascadeOperatorStopStreaming([this] {
-        // Held while the process is suspended: a signal taken meanwhile is handed on once it runs again.
-        std::lock_guard<std::mutex> lock(mutex_);
-        // A restart or a later Ctrl-Z's stop comes first; that Ctrl-Z then suspends a second after its stop.
-        if (!queue_.empty()) {
+    bool wanted = false;
+    const auto ask = [this, &wanted] { return wanted = stillWanted(); };
+    if (wish == Wish::Stream) {
+        const std::int32_t result = cascadeOperatorStartStreaming(ask);
+        if (!wanted) {
             return;
         }
-        sigset_t pending;
-        sigpending(&pending);
-        const bool wanted = suspending_ && !pendingSignalsCancelSuspension(pending);
-        suspending_ = false;
-        suspendAt_.reset();
-        if (wanted) {
-            suspendProcess();
+        // The hints only over a radar that streams again.
+        if (result != 0) {
+            std::puts("ERROR: Restarting streaming failed");
+        } else {
+            cascadePrintOperatorHints();
         }
-    });
+        return;
+    }
+    cascadeOperatorStopStreaming(ask);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The second runs from the end of the stop, however long it waited for the frames' start to end.
+    if (!ended_ && !due_) {
+        suspendAt_ = std::chrono::steady_clock::now() + kSuspendDelay;
+    }
 }

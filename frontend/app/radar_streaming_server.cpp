@@ -1,7 +1,6 @@
 #include "radar_streaming_server.h"
 
 #include "app/frontend_paths.h"
-#include "operator_signals.h"
 #include "simulated_platform.h"
 
 #include "app_support/application_output.h"
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 using Poco::Util::Application;
 using Poco::Util::Option;
@@ -29,7 +29,9 @@ constexpr const char* kDefaultOutputFolder = "/data/raw-radar-data/";
 
 }  // namespace
 
-RadarStreamingServer::RadarStreamingServer() : helpRequested(false), platform(Platform::Linux), simFaults{} {}
+RadarStreamingServer::RadarStreamingServer(OperatorSignals::TakenHook signalTaken)
+    : signalTaken(std::move(signalTaken)), helpRequested(false), platform(Platform::Linux), simFaults{}
+{}
 
 RadarStreamingServer::~RadarStreamingServer() = default;
 
@@ -170,7 +172,7 @@ int RadarStreamingServer::main(const std::vector<std::string>& args)
     }
     std::cout.flush();
     // Before the simulated platform's threads, which then leave the signals to the signal thread.
-    OperatorSignals signals;
+    OperatorSignals signals(signalTaken);
     FrontendPaths paths = frontendPathsFromConfig(config());
     std::unique_ptr<SimulatedPlatform> simulated;
     if (platform == Platform::Sim) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operator_signals.h"
 #include "platform_choice.h"
 #include "sim_fault_setting.h"
 
@@ -12,7 +13,8 @@
 // Command line and checks of frontend_server, then the run sequence.
 class RadarStreamingServer : public Poco::Util::ServerApplication {
 public:
-    RadarStreamingServer();
+    // signalTaken: a seam for tests that hold the thread that takes the operator's signals.
+    explicit RadarStreamingServer(OperatorSignals::TakenHook signalTaken = nullptr);
     ~RadarStreamingServer() override;
 
 protected:
@@ -28,6 +30,7 @@ private:
     void handleConfig(const std::string& name, const std::string& value);
     void handleValueOption(const std::string& name, const std::string& value);
 
+    OperatorSignals::TakenHook signalTaken;
     bool helpRequested;
     // Why a default configuration file beside the executable was refused; empty when none was.
     std::string defaultConfigurationProblem;

@@ -168,17 +168,24 @@ void cascadeSetOperatorControl(bool allowed)
     state.streaming.operatorControl = allowed;
 }
 
-std::int32_t cascadeOperatorStartStreaming()
+std::int32_t cascadeOperatorStartStreaming(const std::function<bool()>& wanted)
 {
     FrontendState& state = frontendState();
     std::lock_guard<std::mutex> lock(state.streamingLock);
+    if (!wanted()) {
+        return 0;
+    }
     return state.streaming.operatorControl ? startStreamingLocked() : 0;
 }
 
-std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStopped)
+std::int32_t cascadeOperatorStopStreaming(const std::function<bool()>& wanted,
+                                          const std::function<void()>& whileStopped)
 {
     FrontendState& state = frontendState();
     std::lock_guard<std::mutex> lock(state.streamingLock);
+    if (!wanted()) {
+        return 0;
+    }
     const std::int32_t result = state.streaming.operatorControl ? stopStreamingLocked() : 0;
     if (whileStopped) {
         whileStopped();

@@ -27,7 +27,9 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 const char* const kHints = "\nctrl+z to stop capturing\nctrl+c to shutdown\nctrl+\\ to force kill\n";
+const char* const kStarting = "\nStarting streaming\n";
 const char* const kStarted = "\nStarting streaming - DONE\n";
+const char* const kStopping = "\nStopping streaming\n";
 const char* const kSuccess = "=========== Radar streaming execution Successful =========== \n";
 const char* const kFailed = "=========== Radar streaming execution Failed =========== \n";
 
@@ -87,9 +89,9 @@ protected:
         }
     }
 
-    // frontend_server on the sample configuration with the settings and on
-    // simulated chips with the faults.
-    void start(const Settings& settings, const std::string& faults = "")
+    // frontend_server (or the program) on the sample configuration with the
+    // settings and on simulated chips with the faults.
+    void start(const Settings& settings, const std::string& faults = "", const char* program = FRONTEND_SERVER)
     {
         dir.write("mmwave.txt", sampleConfigWith(settings));
         std::filesystem::create_directory(dir.file("out"));
@@ -105,8 +107,8 @@ protected:
                 dup2(fds[1], 2) < 0) {
                 _exit(127);
             }
-            execl(FRONTEND_SERVER, FRONTEND_SERVER, "--define=platform=sim", faultSetting.c_str(), "-o", "out",
-                  "mmwave.txt", static_cast<char*>(nullptr));
+            execl(program, program, "--define=platform=sim", faultSetting.c_str(), "-o", "out", "mmwave.txt",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         setpgid(pid, pid);
@@ -188,6 +190,43 @@ protected:
             std::this_thread::sleep_for(kPoll);
         }
         return true;
+    }
+
+    // Six Ctrl-Z/continue pairs 50 ms apart, as an impatient operator sends them.
+    void burstOfPairs()
+    {
+        for (int pair = 0; pair < 6; ++pair) {
+            signalGroup(SIGTSTP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            signalGroup(SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Waits until every start of the frames begun after `from` has ended and
+    // then nothing has been printed for a second and a half; false when the
+    // deadline passes or the child stops or ends first.
+    bool waitUntilSettled(std::size_t from)
+    {
+        constexpr auto kQuiet = std::chrono::milliseconds(1500);
+        std::size_t size = output().size();
+        auto quietSince = Clock::now();
+        for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            if (pollState()) {
+                return false;
+            }
+            const std::string& out = output();
+            if (out.size() != size) {
+                size = out.size();
+                quietSince = Clock::now();
+            }
+            const std::string since = out.substr(from);
+            if (count(since, kStarting) == count(since, kStarted) && Clock::now() - quietSince >= kQuiet) {
+                return true;
+            }
+            std::this_thread::sleep_for(kPoll);
+        }
+        return false;
     }
 
     TempDir dir;
@@ -288,11 +327,13 @@ TEST_F(OperatorSignalsTest, SignalsDuringStartUpNeitherStartStreamingEarlyNorGet
     ASSERT_TRUE(WIFEXITED(ended)) << output();
     EXPECT_EQ(WEXITSTATUS(ended), 0);
     const std::string out = output();
-    std::vector<std::string> run = {kHints, "Device map 8 : Dynamic Profile Configuration success", kStarted, kHints};
+    std::vector<std::string> run = {"Device map 8 : Dynamic Profile Configuration success", kStarted, kHints};
     run.insert(run.end(), kStopOfAllChips.begin(), kStopOfAllChips.end());
     run.push_back(kSuccess);
     EXPECT_NE(findInOrder(out, run), std::string::npos) << out;
-    EXPECT_EQ(count(out, "\nStarting streaming\n"), 1u);
+    EXPECT_EQ(count(out, kStarting), 1u);
+    // The Ctrl-C took the continue's place: the only hints are the run's own, once the frames stream.
+    EXPECT_EQ(count(out, kHints), 1u) << out;
 }
 
 TEST_F(OperatorSignalsTest, ASecondCtrlCEndsTheProcessWhileItStops)
@@ -356,6 +397,117 @@ TEST_F(OperatorSignalsTest, ACtrlCWithinTheSecondBeforeTheSuspensionShutsDownIns
         << out;
 }
 
+// A burst of signals sets one wish, the last one's: it leaves at most one stop
+// and one start under way or due, never one command for every signal.
+TEST_F(OperatorSignalsTest, ABurstThenACtrlCStartsNothingAfterTheCtrlC)
+{
+    start(kDynamicUpdates);
+    ASSERT_TRUE(waitForOutput(kHints)) << output();
+    burstOfPairs();
+    const std::size_t atCtrlC = output().size();
+    signalGroup(SIGINT);
+
+    ASSERT_EQ(waitForExit(), 0) << output();
+    const std::string out = output();
+    EXPECT_EQ(count(out.substr(atCtrlC), kStarting), 0u) << "frames started after the Ctrl-C\n" << out.substr(atCtrlC);
+    EXPECT_NE(out.find(kSuccess, atCtrlC), std::string::npos) << out;
+}
+
+TEST_F(OperatorSignalsTest, ABurstEndingInAContinueLeavesTheFramesStreamingWithNothingLeftToDo)
+{
+    start(kDynamicUpdates);
+    ASSERT_TRUE(waitForOutput(kHints)) << output();
+    const std::size_t atBurst = output().size();
+    burstOfPairs();
+
+    ASSERT_TRUE(waitUntilSettled(atBurst)) << "the program did not settle after the burst\n" << output();
+    const std::string burst = output().substr(atBurst);
+    EXPECT_LE(count(burst, kStopping), 2u) << burst;
+    EXPECT_LE(count(burst, kStarting), 2u) << burst;
+
+    // The frames stream: the run's own stop finds every chip streaming.
+    const std::size_t atCtrlC = output().size();
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    std::vector<std::string> shutdown = kStopOfAllChips;
+    shutdown.push_back(kSuccess);
+    EXPECT_NE(findInOrder(output(), shutdown, atCtrlC), std::string::npos) << output().substr(atCtrlC);
+}
+
+TEST_F(OperatorSignalsTest, ABurstEndingInACtrlZSuspendsOnceWithTheFramesStopped)
+{
+    start(kDynamicUpdates);
+    ASSERT_TRUE(waitForOutput(kHints)) << output();
+    const std::size_t atBurst = output().size();
+    burstOfPairs();
+    signalGroup(SIGTSTP);
+
+    const int stopped = waitForState();
+    ASSERT_TRUE(WIFSTOPPED(stopped)) << output();
+    const std::string burst = output().substr(atBurst);
+    EXPECT_LE(count(burst, kStopping), 2u) << burst;
+    EXPECT_LE(count(burst, kStarting), 2u) << burst;
+    EXPECT_NE(findInOrder(burst, kStopOfAllChips, burst.rfind(kStarting)), std::string::npos)
+        << "suspended with the chips streaming\n"
+        << burst;
+
+    const std::size_t atContinue = output().size();
+    signalGroup(SIGCONT);
+    ASSERT_TRUE(waitForOutput(kStarted, count(output(), kStarted) + 1)) << output();
+    EXPECT_TRUE(keepsRunningFor(std::chrono::milliseconds(1500))) << "suspended a second time\n" << output();
+    EXPECT_EQ(count(output().substr(atContinue), kStopping), 0u) << output().substr(atContinue);
+    signalGroup(SIGINT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+}
+
+// A shell's `kill -INT %1; fg` on the suspended program: the continue comes
+// after the Ctrl-C, and the run ends without starting the frames again.
+TEST_F(OperatorSignalsTest, AContinueAfterTheCtrlCStartsNothing)
+{
+    start({});
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileStreaming());
+    const int stopped = waitForState();
+    ASSERT_TRUE(WIFSTOPPED(stopped)) << output();
+
+    const std::size_t atCtrlC = output().size();
+    signalGroup(SIGINT);
+    signalGroup(SIGCONT);
+    ASSERT_EQ(waitForExit(), 0) << output();
+    const std::string after = output().substr(atCtrlC);
+    EXPECT_EQ(count(after, kStarting), 0u) << "frames started after the Ctrl-C\n" << after;
+    EXPECT_EQ(count(after, kHints), 0u) << after;
+    EXPECT_NE(after.find(kSuccess), std::string::npos) << after;
+}
+
+// The signal thread held for a second just after it takes the signal, as a
+// loaded machine can hold it, while the Ctrl-Z's second runs out: the decision
+// on the suspension must still see the signal.
+class HeldSignalThreadTest : public FrontendServerProcess, public testing::WithParamInterface<int> {};
+
+TEST_P(HeldSignalThreadTest, ASignalTakenBeforeTheSuspensionCallsItOff)
+{
+    start({}, "", HELD_SIGNALS_FRONTEND_SERVER);
+    ASSERT_NO_FATAL_FAILURE(ctrlZWhileStreaming());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    signalGroup(GetParam());
+
+    if (GetParam() == SIGCONT) {
+        EXPECT_TRUE(keepsRunningFor(std::chrono::milliseconds(2500))) << "suspended although a continue was taken\n"
+                                                                      << output();
+        ASSERT_TRUE(waitForOutput(kStarted, 2)) << output();
+        signalGroup(SIGINT);
+    }
+    const int ended = waitForState();
+    ASSERT_TRUE(WIFEXITED(ended)) << (WIFSTOPPED(ended) ? "suspended although the signal was taken\n" : "") << output();
+    EXPECT_EQ(WEXITSTATUS(ended), 0);
+    EXPECT_NE(output().find(kSuccess), std::string::npos) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignalThreadTest, testing::Values(SIGCONT, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGCONT ? "Continue" : "CtrlC");
+                         });
+
 // A Ctrl-Z while the run sequence starts the frames: its stop waits until the
 // start has ended, with the streaming lock, and the signal that follows it must not.
 struct StartInProgressCase {
@@ -398,10 +550,17 @@ TEST_P(SignalAfterCtrlZTest, CtrlCEndsTheRunWithoutASuspension)
     const int ended = waitForState();
     ASSERT_TRUE(WIFEXITED(ended)) << (WIFSTOPPED(ended) ? "suspended after the Ctrl-C\n" : "") << output();
     EXPECT_EQ(WEXITSTATUS(ended), GetParam().exitCode) << output();
-    EXPECT_NE(
-        findInOrder(output(), {GetParam().startEnded, "Device map 1 : Power Off API success", GetParam().closingLine}),
-        std::string::npos)
-        << output();
+    const std::string out = output();
+    EXPECT_NE(findInOrder(out, {GetParam().startEnded, "Device map 1 : Power Off API success", GetParam().closingLine}),
+              std::string::npos)
+        << out;
+    // The Ctrl-Z's stop, still waiting for the start to end when the Ctrl-C came, never begins: a stop
+    // after the start is the run's own, after its last message to the LED controller.
+    const std::size_t startEnded = out.find(GetParam().startEnded);
+    const std::size_t stop = out.find(kStopping, startEnded);
+    if (stop != std::string::npos) {
+        EXPECT_LT(out.find("LED controller", startEnded), stop) << "the Ctrl-Z's stop began after the Ctrl-C\n" << out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SignalAfterCtrlZTest,

@@ -35,15 +35,19 @@ std::int32_t cascadeStopStreaming();
 // Whether a start or stop of the frames, the run sequence's or the operator's,
 // failed since the devices were started.
 bool cascadeStreamingFailed();
-// The operator's stop and restart of streaming, from the signal thread: they
-// act only while the run sequence allows them, from just before its start of
-// streaming to the end of its wait, so that they never meet a configuration
-// step or the power-down. Outside that time they do nothing and give 0.
+// The operator's stop and restart of streaming: they act only while the run
+// sequence allows them, from just before its start of streaming to the end of
+// its wait, so that they never meet a configuration step or the power-down.
+// Outside that time they do nothing and give 0. `wanted` is asked once the
+// streaming lock is held, just before the command: when it says no (the
+// operator has since asked for something else, or for the end), nothing is
+// done and the result is 0.
 void cascadeSetOperatorControl(bool allowed);
-std::int32_t cascadeOperatorStartStreaming();
+std::int32_t cascadeOperatorStartStreaming(const std::function<bool()>& wanted);
 // whileStopped runs after the stop with the frames held: nothing starts them
 // before it returns (the suspension of the process).
-std::int32_t cascadeOperatorStopStreaming(const std::function<void()>& whileStopped = nullptr);
+std::int32_t cascadeOperatorStopStreaming(const std::function<bool()>& wanted,
+                                          const std::function<void()>& whileStopped = nullptr);
 // Waits for the configured frames, or, when they are endless, for as long as
 // it takes, after the operator's hints; a stop request ends either wait.
 std::int32_t cascadeWaitForStop();
