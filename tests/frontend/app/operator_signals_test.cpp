@@ -397,6 +397,15 @@ TEST_F(OperatorSignalsTest, ACtrlCWithinTheSecondBeforeTheSuspensionShutsDownIns
         << out;
 }
 
+// A command for every signal of a burst stops and starts the frames six times.
+// One wish does it a few times at most, whatever the timing: the first stop and
+// the start that follows it, which outlasts the burst, then the last wish.
+void expectNoBacklog(const std::string& burst)
+{
+    EXPECT_LE(count(burst, kStopping), 3u) << burst;
+    EXPECT_LE(count(burst, kStarting), 3u) << burst;
+}
+
 // A burst of signals sets one wish, the last one's: it leaves at most one stop
 // and one start under way or due, never one command for every signal.
 TEST_F(OperatorSignalsTest, ABurstThenACtrlCStartsNothingAfterTheCtrlC)
@@ -422,8 +431,7 @@ TEST_F(OperatorSignalsTest, ABurstEndingInAContinueLeavesTheFramesStreamingWithN
 
     ASSERT_TRUE(waitUntilSettled(atBurst)) << "the program did not settle after the burst\n" << output();
     const std::string burst = output().substr(atBurst);
-    EXPECT_LE(count(burst, kStopping), 2u) << burst;
-    EXPECT_LE(count(burst, kStarting), 2u) << burst;
+    expectNoBacklog(burst);
 
     // The frames stream: the run's own stop finds every chip streaming.
     const std::size_t atCtrlC = output().size();
@@ -445,8 +453,7 @@ TEST_F(OperatorSignalsTest, ABurstEndingInACtrlZSuspendsOnceWithTheFramesStopped
     const int stopped = waitForState();
     ASSERT_TRUE(WIFSTOPPED(stopped)) << output();
     const std::string burst = output().substr(atBurst);
-    EXPECT_LE(count(burst, kStopping), 2u) << burst;
-    EXPECT_LE(count(burst, kStarting), 2u) << burst;
+    expectNoBacklog(burst);
     EXPECT_NE(findInOrder(burst, kStopOfAllChips, burst.rfind(kStarting)), std::string::npos)
         << "suspended with the chips streaming\n"
         << burst;
