@@ -28,25 +28,23 @@ OperatorActions::~OperatorActions()
 
 void OperatorActions::stopAndSuspend()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (ended_ || wish_ == Wish::Suspend) {
-            return;
-        }
-        wish_ = Wish::Suspend;
-        due_ = true;
-    }
-    wake_.notify_one();
+    setWish(Wish::Suspend);
 }
 
 void OperatorActions::restart()
 {
+    setWish(Wish::Stream);
+}
+
+void OperatorActions::setWish(Wish wish)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (ended_) {
+        // A second Ctrl-Z would only put its suspension off.
+        if (ended_ || (wish == Wish::Suspend && wish_ == Wish::Suspend)) {
             return;
         }
-        wish_ = Wish::Stream;
+        wish_ = wish;
         due_ = true;
     }
     wake_.notify_one();

@@ -47,6 +47,7 @@ public:
 private:
     enum class Wish { None, Stream, Suspend };
 
+    void setWish(Wish wish);
     void serve();
     void carryOut(Wish wish);
     // Whether the wish that the thread took up is still the latest; asked with the frames held.

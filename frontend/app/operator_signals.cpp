@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -59,21 +60,19 @@ OperatorSignals::OperatorSignals(TakenHook taken) : taken_(std::move(taken))
     std::puts("Compatible with TI AWR2243P - ES 1.1 chips");
     const sigset_t set = operatorSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    const int signalFdError = errno;
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (signalFd_ < 0 || wakeFd_ < 0) {
-        const int error = signalFd_ < 0 ? signalFdError : errno;
-        if (signalFd_ >= 0) {
-            close(signalFd_);
-        }
-        if (wakeFd_ >= 0) {
-            close(wakeFd_);
-        }
+    const auto refuse = [&set](const char* what, int error) {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        throw Poco::SystemException(signalFd_ < 0 ? "cannot take the operator's signals: signalfd"
-                                                  : "cannot take the operator's signals: eventfd",
-                                    error);
+        throw Poco::SystemException(std::string("cannot take the operator's signals: ") + what, error);
+    };
+    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd_ < 0) {
+        refuse("signalfd", errno);
+    }
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        const int error = errno;
+        close(signalFd_);
+        refuse("eventfd", error);
     }
     actions_.emplace([this] { suspendUnlessCalledOff(); });
     thread_ = std::thread(&OperatorSignals::serve, this);
